@@ -1,0 +1,48 @@
+# One-command set-up on Debian 12: installs what is missing, configures, builds.
+#   make run    build and start Tarvik
+#   make test   build and run every test (ctest) plus a short fuzz smoke run
+
+BUILD    ?= build
+JOBS     ?= $(shell nproc)
+PACKAGES := cmake make g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
+            libbenchmark-dev clang libclang-rt-14-dev fonts-dejavu-core
+SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+.PHONY: all deps configure build run test fuzz-smoke bench clean
+
+all: build
+
+deps:
+	@missing=""; for p in $(PACKAGES); do \
+	    dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	    echo "Installing:$$missing"; \
+	    $(SUDO) apt-get update && $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; \
+	fi
+
+configure: deps
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	./$(BUILD)/tarvik
+
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	$(MAKE) fuzz-smoke
+
+# libFuzzer needs clang; the fuzz targets live in a build tree of their own.
+fuzz-smoke: deps
+	@[ -f $(BUILD)/fuzz/CMakeCache.txt ] || cmake -S fuzz -B $(BUILD)/fuzz \
+	    -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD)/fuzz -j $(JOBS)
+	cmake --build $(BUILD)/fuzz --target fuzz-smoke
+
+bench: build
+	./$(BUILD)/bench/tarvik_bench
+
+clean:
+	rm -rf $(BUILD)

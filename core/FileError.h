@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+namespace tarvik {
+
+// Error codes of file operations, in the numbering the program reports.
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kReadBeyondEnd = 100;
+inline constexpr int kDiskFull = 101;
+inline constexpr int kInvalidNumericInput = 106;
+
+// "File not found", "Invalid filename", ... or "I/O error %d".
+std::string FileErrorText(int code);
+
+// Maps an errno value met while using `path` to the code above. ENOENT is told apart by whether
+// the folder of `path` exists.
+int FileErrorFromErrno(int err, const std::string& path);
+
+// A message box request for a file error: text, caption, flags (MB_TASKMODAL | MB_ICONERROR).
+inline constexpr unsigned kFileErrorBoxFlags = 0x2010;
+
+class IFileErrorReport {
+public:
+    virtual ~IFileErrorReport() = default;
+    virtual void ShowFileError(const std::string& text, const std::string& caption,
+                               unsigned flags) = 0;
+};
+
+}  // namespace tarvik

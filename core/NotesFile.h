@@ -1,0 +1,46 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FileError.h"
+#include "NoteList.h"
+
+namespace tarvik {
+
+// Program texts (captions, messages) are UTF-8; note fields are the file's Windows-1251 bytes;
+// file names are bytes in the locale's encoding.
+inline constexpr std::string_view kFieldDelimiter = "[||]";
+inline constexpr std::string_view kReadErrorCaption = "Ошибка чтения файла \r\n";
+inline constexpr std::string_view kWriteErrorCaption = "Ошибка записи в файл\r\n";
+
+// "'%s' is not a valid integer value" for a priority field that is not a number.
+// what() carries the field's raw bytes; Field() gives them alone so a view can decode them.
+class ConversionError : public std::runtime_error {
+public:
+    explicit ConversionError(const std::string& field);
+    const std::string& Field() const { return field_; }
+
+private:
+    std::string field_;
+};
+
+// Cuts `line` into `count` fields at the leftmost occurrences of `delimiter`; missing fields are
+// empty and whatever follows the count-th delimiter is dropped.
+std::vector<std::string> SplitLine(std::string_view line, std::string_view delimiter, int count);
+
+// Appends the notes of `fileName` to `list`, sorts when `autoSort`, and rebuilds the view once.
+// A file error is reported through `report` and ends the reading normally; a priority field that
+// is not a number throws ConversionError. Whichever way it stops, the view ends up showing exactly
+// the notes the list holds.
+void ReadNotesFile(const std::string& fileName, NoteList& list, bool autoSort,
+                   IFileErrorReport& report);
+
+// Writes every note of `list` to `fileName`, replacing the file atomically. Returns true when the
+// file was written; a file error is reported through `report` and gives false, with the old file
+// left whole.
+bool WriteNotesFile(const std::string& fileName, const NoteList& list, IFileErrorReport& report);
+
+}  // namespace tarvik

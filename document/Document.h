@@ -1,0 +1,70 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "Interfaces.h"
+#include "core/NoteList.h"
+#include "settings/Settings.h"
+
+namespace tarvik {
+
+// Everything the document commands reach, handed in by the window that hosts them.
+struct DocumentContext {
+    NoteList& notes;
+    INotesView& view;
+    IMainWindow& window;
+    INoteEditorFactory& editors;
+    IClipboard& clipboard;
+    ILinkOpener& links;
+    Settings& settings;
+    // The settings file, opened afresh for each use.
+    std::function<IniFile()> settingsFile;
+};
+
+inline constexpr const char* kAppCaption = "Tarvik";
+
+// The open document (its file, its changed flag, the caption) and the commands on it. The
+// handlers carry the names of the window's event handlers they stand behind. Errors that the
+// commands do not handle (a refused index, the notes file's conversion error) leave them as
+// exceptions; the window reports them.
+class Document {
+public:
+    explicit Document(DocumentContext context);
+
+    const std::string& CurrentFileName() const { return currentFileName_; }
+    bool Modified() const { return modified_; }
+
+    // File commands.
+    void btnNewClick();
+    void btnOpenClick();
+    void btnSaveClick();
+    bool FormCloseQuery();  // gives CanClose
+    bool ClearList();
+    void LoadNotes(const std::string& fileName);
+    void OpenDroppedFile(const std::string& path);
+    void StartupLoad();
+
+    // Note commands.
+    void MarkModified();
+    void btnAddClick();
+    void btnEditClick();
+    void btnDeleteClick();
+    void btnCopyClick();
+    void acJumpExecute();
+    void btnUpClick();
+    void btnDownClick();
+    void btnUppClick();
+    void btnDownnClick();
+    void acSortExecute();
+
+    // The availability tick.
+    void Timer1Timer();
+
+private:
+    DocumentContext ctx_;
+    std::string currentFileName_;
+    bool modified_ = false;
+};
+
+}  // namespace tarvik

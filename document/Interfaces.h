@@ -1,0 +1,100 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/FileError.h"
+#include "core/RowView.h"
+
+namespace tarvik {
+
+// Texts crossing these interfaces: program texts (captions, questions) are UTF-8; note fields
+// (note, comment, link) are the notes file's Windows-1251 bytes; file names are bytes in the
+// locale's encoding. The window side converts each kind once.
+
+// The list view: the three row operations plus selection, row count and the scroll-range step.
+class INotesView : public IRowView {
+public:
+    virtual int RowCount() const = 0;
+    // -1 when no row is selected.
+    virtual int SelectedRow() const = 0;
+    // Does nothing when `row` is already selected; otherwise selects it and scrolls it into view.
+    virtual void SelectRow(int row) = 0;
+    // Recomputes the sideways scroll range from the row texts and repaints.
+    virtual void ResizeNotes() = 0;
+};
+
+// The nine actions whose availability the tick manages.
+enum class ActionId { Copy, Delete, Edit, Upp, Up, Down, Downn, Sort, Jump };
+
+enum class SaveAnswer { Yes, No, Cancel };
+
+// What the document needs of the main window and the platform dialogs. File errors are shown
+// through the IFileErrorReport base.
+class IMainWindow : public IFileErrorReport {
+public:
+    virtual std::string Caption() const = 0;
+    virtual void SetCaption(const std::string& caption) = 0;
+
+    virtual std::string CommentStatus() const = 0;
+    virtual void SetCommentStatus(const std::string& noteText) = 0;
+    virtual std::string UrlStatus() const = 0;
+    virtual void SetUrlStatus(const std::string& noteText) = 0;
+
+    virtual bool ActionEnabled(ActionId action) const = 0;
+    virtual void SetActionEnabled(ActionId action, bool enabled) = 0;
+
+    // Modal file dialogs; true when confirmed, with the chosen file's full path in `fileName`.
+    virtual bool ExecuteOpenDialog(std::string& fileName) = 0;
+    virtual bool ExecuteSaveDialog(std::string& fileName) = 0;
+
+    // Yes/No/Cancel with the warning icon, Yes the default, modal over the whole program.
+    virtual SaveAnswer AskSaveQuestion(const std::string& text, const std::string& caption) = 0;
+
+    // Runs the save action (which is always enabled, so it runs the save command).
+    virtual void ExecuteSaveAction() = 0;
+};
+
+// The note editor dialog, created anew for each Add or Edit and released when the command ends.
+class INoteEditor {
+public:
+    virtual ~INoteEditor() = default;
+
+    virtual void SetCaption(const std::string& caption) = 0;
+    virtual std::string NoteText() const = 0;
+    virtual void SetNoteText(const std::string& text) = 0;
+    virtual std::string CommentText() const = 0;
+    virtual void SetCommentText(const std::string& text) = 0;
+    virtual std::string UrlText() const = 0;
+    virtual void SetUrlText(const std::string& text) = 0;
+    // Rows 0..2 are the three priorities; -1 when none is chosen. Writing an index outside 0..2
+    // leaves no row chosen.
+    virtual int PriorityIndex() const = 0;
+    virtual void SetPriorityIndex(int index) = 0;
+    // True when the user confirmed with OK.
+    virtual bool ShowModal() = 0;
+};
+
+class INoteEditorFactory {
+public:
+    virtual ~INoteEditorFactory() = default;
+    // A fresh dialog: caption "Добавление заметки", empty fields, priority row 1.
+    virtual std::unique_ptr<INoteEditor> CreateNoteEditor() = 0;
+};
+
+class IClipboard {
+public:
+    virtual ~IClipboard() = default;
+    // Puts plain text on the clipboard; throws std::runtime_error("Cannot open clipboard") when
+    // the clipboard cannot be had.
+    virtual void SetText(const std::string& noteText) = 0;
+};
+
+class ILinkOpener {
+public:
+    virtual ~ILinkOpener() = default;
+    // Hands a note's link to the desktop's opener; the outcome is not examined.
+    virtual void OpenLink(const std::string& noteText) = 0;
+};
+
+}  // namespace tarvik

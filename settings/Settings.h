@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+
+#include "Colors.h"
+#include "IniFile.h"
+
+namespace tarvik {
+
+class NoteList;
+
+// Sections and keys of the settings file.
+inline constexpr const char* kSectionStartup = "Startup";
+inline constexpr const char* kKeyLoadFileAtStartup = "LoadFileAtStartup";
+inline constexpr const char* kKeyLoadFileName = "LoadFileName";
+inline constexpr const char* kSectionColors = "Colors";
+inline constexpr const char* kKeyBk = "Bk";
+inline constexpr const char* kKeyHi = "Hi";
+inline constexpr const char* kKeyNorm = "Norm";
+inline constexpr const char* kKeyLo = "Lo";
+inline constexpr const char* kSectionSort = "Sort";
+inline constexpr const char* kKeyAuto = "Auto";
+
+inline constexpr int kDefaultLoadFileAtStartup = 1;
+inline constexpr const char* kDefaultLoadFileName = "Tarvik.txt";
+inline constexpr int kDefaultAutoSort = 1;
+
+// The settings held in memory, filled only by reading the settings file.
+struct Settings {
+    TColor ColorBk = kDefaultColorBk;
+    TColor ColorHi = kDefaultColorHi;
+    TColor ColorNorm = kDefaultColorNorm;
+    TColor ColorLo = kDefaultColorLo;
+    bool AutoSort = false;
+};
+
+// The settings file for the executable at `exePath`: its extension (the text from the last "."
+// that no "/" follows) replaced by ".ini", or ".ini" appended when it has none.
+std::string SettingsPathForExecutable(const std::string& exePath);
+
+// The settings file of the running program.
+std::string SettingsFilePath();
+
+// Reads the colours and AutoSort; when AutoSort is on and `list` exists, sorts it and rebuilds its
+// view (no row selected afterwards). The document is not marked changed.
+void LoadSettings(Settings& settings, const IniFile& ini, NoteList* list);
+
+// Sort/Auto read again on its own: true exactly when the stored value is 1 (default 1).
+bool ReadAutoSort(const IniFile& ini);
+
+}  // namespace tarvik
