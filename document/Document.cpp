@@ -1,1 +1,300 @@
-// placeholder
+#include "document/Document.h"
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "core/NotesFile.h"
+
+namespace tarvik {
+
+std::string FilePart(const std::string& fileName) {
+    const auto slash = fileName.rfind('/');
+    return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+}
+
+std::string NamedCaption(const std::string& fileName) {
+    return kNamedCaptionPrefix + FilePart(fileName);
+}
+
+Document::Document(DocumentContext context) : ctx_(std::move(context)) {
+    if (ctx_.notes.View() == nullptr) {
+        ctx_.notes.SetView(&ctx_.view);
+    }
+}
+
+// ---- File commands -------------------------------------------------------------------------
+
+void Document::SetCleanCaption(const std::string& caption) {
+    ctx_.window.SetCaption(caption);
+    modified_ = false;
+}
+
+bool Document::ConfirmDiscard() {
+    if (!modified_) {
+        return true;
+    }
+    switch (ctx_.window.AskSaveQuestion(kSaveQuestionText, kSaveQuestionCaption)) {
+        case SaveAnswer::Cancel:
+            return false;
+        case SaveAnswer::No:
+            return true;
+        case SaveAnswer::Yes:
+            ctx_.window.ExecuteSaveAction();
+            // A save that did not happen (dialog cancelled, file error) leaves the list changed;
+            // going on would throw away exactly what the user asked to keep.
+            return !modified_;
+    }
+    return false;
+}
+
+bool Document::ClearList() {
+    if (!ConfirmDiscard()) {
+        return false;
+    }
+    ctx_.view.ClearRows();
+    ctx_.notes.Clear();
+    ctx_.view.ResizeNotes();
+    return true;
+}
+
+void Document::btnNewClick() {
+    if (!ClearList()) {
+        return;
+    }
+    currentFileName_.clear();
+    SetCleanCaption(kUntitledCaption);
+}
+
+void Document::btnOpenClick() {
+    std::string fileName;
+    if (!ctx_.window.ExecuteOpenDialog(fileName)) {
+        return;
+    }
+    if (!ClearList()) {
+        return;
+    }
+    LoadNotes(fileName);
+    ctx_.view.ResizeNotes();
+}
+
+void Document::OpenDroppedFile(const std::string& path) {
+    if (!ClearList()) {
+        return;
+    }
+    LoadNotes(path);
+    ctx_.view.ResizeNotes();
+}
+
+void Document::LoadNotes(const std::string& fileName) {
+    // The document takes the file's name even when the reading stopped on a bad priority field;
+    // the error goes on to the caller only after that.
+    auto bindToFile = [&] {
+        currentFileName_ = fileName;
+        SetCleanCaption(NamedCaption(currentFileName_));
+    };
+    try {
+        ReadNotesFile(fileName, ctx_.notes, ctx_.settings.AutoSort, ctx_.window);
+    } catch (const ConversionError&) {
+        bindToFile();
+        throw;
+    }
+    bindToFile();
+}
+
+void Document::btnSaveClick() {
+    std::string fileName = currentFileName_;
+    if (fileName.empty()) {
+        std::string chosen;
+        if (ctx_.window.ExecuteSaveDialog(chosen)) {
+            fileName = chosen;
+        }
+    }
+    if (fileName.empty()) {
+        return;
+    }
+    // Only a file that was really written makes the document unchanged and bound to its name;
+    // after a failure the next Save asks for a name again when the list was untitled.
+    if (!WriteNotesFile(fileName, ctx_.notes, ctx_.window)) {
+        return;
+    }
+    currentFileName_ = fileName;
+    modified_ = false;
+    ctx_.window.SetCaption(NamedCaption(currentFileName_));
+}
+
+bool Document::FormCloseQuery() {
+    return ConfirmDiscard();
+}
+
+void Document::RereadAutoSort() {
+    ctx_.settings.AutoSort = ReadAutoSort(ctx_.settingsFile());
+}
+
+void Document::StartupLoad() {
+    const IniFile ini = ctx_.settingsFile();
+    if (ini.ReadInteger(kSectionStartup, kKeyLoadFileAtStartup, kDefaultLoadFileAtStartup) != 1) {
+        return;
+    }
+    const std::string name =
+        ini.ReadString(kSectionStartup, kKeyLoadFileName, kDefaultLoadFileName);
+    std::error_code ec;
+    if (!name.empty() && std::filesystem::is_regular_file(name, ec)) {
+        LoadNotes(name);
+    }
+}
+
+// ---- Note commands -------------------------------------------------------------------------
+
+void Document::MarkModified() {
+    if (modified_) {
+        return;
+    }
+    ctx_.window.SetCaption(ctx_.window.Caption() + kModifiedSuffix);
+    modified_ = true;
+}
+
+void Document::btnAddClick() {
+    const auto editor = ctx_.editors.CreateNoteEditor();
+    if (!editor->ShowModal()) {
+        return;
+    }
+    const bool autoSort = ctx_.settings.AutoSort;
+    ctx_.notes.AddNote(editor->NoteText(), editor->CommentText(), editor->UrlText(),
+                       static_cast<TNotePriority>(editor->PriorityIndex()), !autoSort);
+    if (autoSort) {
+        ctx_.notes.Sort();
+        ctx_.notes.RefreshNotes({-1});
+    }
+    ctx_.view.ResizeNotes();
+    MarkModified();
+}
+
+void Document::btnEditClick() {
+    const auto editor = ctx_.editors.CreateNoteEditor();
+    const TNote& before = ctx_.notes.Item(ctx_.view.SelectedRow());
+    editor->SetCaption(kEditNoteCaption);
+    editor->SetNoteText(before.Note);
+    editor->SetCommentText(before.Comment);
+    editor->SetUrlText(before.URL);
+    editor->SetPriorityIndex(before.Priority);
+    if (!editor->ShowModal()) {
+        return;
+    }
+    const int sel = ctx_.view.SelectedRow();
+    TNote& note = ctx_.notes.Item(sel);
+    note.Note = editor->NoteText();
+    note.Comment = editor->CommentText();
+    note.URL = editor->UrlText();
+    // No priority chosen (-1) is kept as 255, like any value outside the three named ones.
+    note.Priority = static_cast<TNotePriority>(editor->PriorityIndex());
+    if (!ctx_.settings.AutoSort) {
+        ctx_.notes.RefreshNotes({sel});
+    } else {
+        ctx_.notes.Sort();
+        ctx_.notes.RefreshNotes({-1});
+    }
+    ctx_.view.ResizeNotes();
+    MarkModified();
+}
+
+void Document::btnDeleteClick() {
+    ctx_.notes.Delete(ctx_.view.SelectedRow());
+    ctx_.notes.RefreshNotes({-1});
+    ctx_.window.SetCommentStatus("");
+    MarkModified();
+}
+
+void Document::btnCopyClick() {
+    ctx_.clipboard.SetText(ctx_.notes.Item(ctx_.view.SelectedRow()).Note);
+}
+
+void Document::acJumpExecute() {
+    ctx_.links.OpenLink(ctx_.notes.Item(ctx_.view.SelectedRow()).URL);
+}
+
+void Document::btnUpClick() {
+    const int i = ctx_.view.SelectedRow();
+    ctx_.notes.SwapNotes(i, i - 1, true);
+    ctx_.view.SelectRow(i - 1);
+    MarkModified();
+}
+
+void Document::btnDownClick() {
+    const int i = ctx_.view.SelectedRow();
+    ctx_.notes.SwapNotes(i, i + 1, true);
+    ctx_.view.SelectRow(i + 1);
+    MarkModified();
+}
+
+void Document::btnUppClick() {
+    const int i = ctx_.view.SelectedRow();
+    for (int k = i; k >= 1; --k) {
+        ctx_.notes.SwapNotes(k, k - 1, false);
+    }
+    ctx_.notes.RefreshNotes({-1});
+    if (ctx_.view.RowCount() > 0) {
+        ctx_.view.SelectRow(0);
+    }
+    MarkModified();
+}
+
+void Document::btnDownnClick() {
+    const int i = ctx_.view.SelectedRow();
+    const int n = ctx_.view.RowCount();
+    for (int k = i; k <= n - 2; ++k) {
+        ctx_.notes.SwapNotes(k, k + 1, false);
+    }
+    ctx_.notes.RefreshNotes({-1});
+    const int last = ctx_.view.RowCount() - 1;
+    if (last >= 0) {
+        ctx_.view.SelectRow(last);
+    }
+    MarkModified();
+}
+
+void Document::acSortExecute() {
+    ctx_.notes.Sort();
+    MarkModified();
+    ctx_.notes.RefreshNotes({-1});
+}
+
+// ---- Availability --------------------------------------------------------------------------
+
+void Document::SetAction(ActionId action, bool enabled) {
+    if (ctx_.window.ActionEnabled(action) != enabled) {
+        ctx_.window.SetActionEnabled(action, enabled);
+    }
+}
+
+void Document::Timer1Timer() {
+    const int sel = ctx_.view.SelectedRow();
+    const int rows = ctx_.view.RowCount();
+    const int count = ctx_.notes.Count();
+    const bool autoSort = ctx_.settings.AutoSort;
+    // The view and the list are in step after every command; the bound only keeps a tick from
+    // raising twenty errors a second if they ever were not.
+    const TNote* note = (sel >= 0 && sel < count) ? &ctx_.notes.Item(sel) : nullptr;
+
+    SetAction(ActionId::Copy, sel >= 0);
+    SetAction(ActionId::Delete, sel >= 0);
+    SetAction(ActionId::Edit, sel >= 0);
+    SetAction(ActionId::Upp, sel > 0 && !autoSort);
+    SetAction(ActionId::Up, sel > 0 && !autoSort);
+    SetAction(ActionId::Down, sel >= 0 && sel < rows - 1 && !autoSort);
+    SetAction(ActionId::Downn, sel >= 0 && sel < rows - 1 && !autoSort);
+    SetAction(ActionId::Sort, count >= 2);
+    SetAction(ActionId::Jump, note != nullptr && !note->URL.empty());
+
+    static const std::string kEmpty;
+    const std::string& comment = note != nullptr ? note->Comment : kEmpty;
+    const std::string& url = note != nullptr ? note->URL : kEmpty;
+    if (ctx_.window.CommentStatus() != comment) {
+        ctx_.window.SetCommentStatus(comment);
+    }
+    if (ctx_.window.UrlStatus() != url) {
+        ctx_.window.SetUrlStatus(url);
+    }
+}
+
+}  // namespace tarvik

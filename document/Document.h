@@ -23,6 +23,19 @@ struct DocumentContext {
 };
 
 inline constexpr const char* kAppCaption = "Tarvik";
+inline constexpr const char* kUntitledCaption = "Tarvik - Безымянный";
+inline constexpr const char* kNamedCaptionPrefix = "Tarvik - ";
+inline constexpr const char* kModifiedSuffix = " (*)";
+inline constexpr const char* kSaveQuestionText =
+    "Заметки были изменены!\r\nВы хотите сохранить измененный список?";
+inline constexpr const char* kSaveQuestionCaption = "Список изменен";
+inline constexpr const char* kEditNoteCaption = "Редактирование заметки";
+
+// The text after the last "/" of `fileName`, or the whole name when it has none.
+std::string FilePart(const std::string& fileName);
+
+// The caption of a document bound to `fileName`: "Tarvik - " and the file part.
+std::string NamedCaption(const std::string& fileName);
 
 // The open document (its file, its changed flag, the caption) and the commands on it. The
 // handlers carry the names of the window's event handlers they stand behind. Errors that the
@@ -45,6 +58,10 @@ public:
     void OpenDroppedFile(const std::string& path);
     void StartupLoad();
 
+    // Reads Sort/Auto from the settings file into the settings in memory, as the window's
+    // creation does once more just before StartupLoad.
+    void RereadAutoSort();
+
     // Note commands.
     void MarkModified();
     void btnAddClick();
@@ -62,6 +79,11 @@ public:
     void Timer1Timer();
 
 private:
+    // Asks whether to save a changed list; true when the asking command may go on.
+    bool ConfirmDiscard();
+    void SetCleanCaption(const std::string& caption);
+    void SetAction(ActionId action, bool enabled);
+
     DocumentContext ctx_;
     std::string currentFileName_;
     bool modified_ = false;
