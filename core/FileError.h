@@ -17,7 +17,9 @@ inline constexpr int kInvalidNumericInput = 106;
 std::string FileErrorText(int code);
 
 // Maps an errno value met while using `path` to the code above. ENOENT is told apart by whether
-// the folder of `path` exists.
+// the folder of `path` exists. Any other errno value is its own code ("I/O error %d"), except one
+// that shares its number with a code above (EIO is 5): that one is given negated, and
+// FileErrorText of a negative code reads "I/O error" with the value made positive.
 int FileErrorFromErrno(int err, const std::string& path);
 
 // A message box request for a file error: text, caption, flags (MB_TASKMODAL | MB_ICONERROR).

@@ -1,1 +1,212 @@
-// placeholder
+#include "core/NotesFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "core/AtomicFile.h"
+#include "core/IntParse.h"
+
+namespace tarvik {
+
+namespace {
+
+constexpr char kCR = '\r';
+constexpr char kLF = '\n';
+constexpr char kEndOfFile = 26;
+// Large enough that a big file costs few system calls, small enough to stay in cache.
+constexpr std::size_t kReadBlock = 1 << 20;
+
+// Fills out[0..count) with views into `line`; shared by SplitLine and the reader, which must not
+// allocate a vector per line.
+void SplitInto(std::string_view line, std::string_view delimiter, int count,
+               std::string_view* out) {
+    std::string_view rest = line;
+    for (int k = 0; k < count; ++k) {
+        const auto at = delimiter.empty() ? std::string_view::npos : rest.find(delimiter);
+        if (at == std::string_view::npos) {
+            out[k] = rest;
+            rest = {};
+        } else {
+            out[k] = rest.substr(0, at);
+            rest = rest.substr(at + delimiter.size());
+        }
+    }
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() { ::close(fd_); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+void ReportFileError(IFileErrorReport& report, std::string_view caption,
+                     const std::string& fileName, int err) {
+    report.ShowFileError(FileErrorText(FileErrorFromErrno(err, fileName)),
+                         std::string(caption) + fileName, kFileErrorBoxFlags);
+}
+
+}  // namespace
+
+ConversionError::ConversionError(const std::string& field)
+    : std::runtime_error("'" + field + "' is not a valid integer value"), field_(field) {}
+
+std::vector<std::string> SplitLine(std::string_view line, std::string_view delimiter, int count) {
+    if (count <= 0) {
+        return {};
+    }
+    std::vector<std::string_view> parts(static_cast<std::size_t>(count));
+    SplitInto(line, delimiter, count, parts.data());
+    return std::vector<std::string>(parts.begin(), parts.end());
+}
+
+void NotesReader::TakeLine(std::string_view line) {
+    std::string_view f[4];
+    SplitInto(line, kFieldDelimiter, 4, f);
+    const std::string_view number = f[3].empty() ? std::string_view("1") : f[3];
+    const auto value = TryStrToInt(number);
+    if (!value) {
+        throw ConversionError(std::string(number));
+    }
+    const auto priority = static_cast<TNotePriority>(static_cast<std::uint32_t>(*value) & 0xFFu);
+    list_.AddNote(std::string(f[0]), std::string(f[1]), std::string(f[2]), priority, false);
+}
+
+bool NotesReader::Feed(std::string_view block) {
+    if (ended_) {
+        return false;
+    }
+    std::size_t pos = 0;
+    if (skipLf_ && !block.empty()) {
+        skipLf_ = false;
+        if (block[0] == kLF) {
+            pos = 1;
+        }
+    }
+    std::size_t limit = block.size();
+    if (const void* eof = std::memchr(block.data() + pos, kEndOfFile, limit - pos)) {
+        limit = static_cast<std::size_t>(static_cast<const char*>(eof) - block.data());
+        ended_ = true;
+    }
+    const char* data = block.data();
+    while (pos < limit) {
+        const void* cr = std::memchr(data + pos, kCR, limit - pos);
+        if (cr == nullptr) {
+            partial_.append(data + pos, limit - pos);
+            break;
+        }
+        const auto end = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+        if (partial_.empty()) {
+            TakeLine(std::string_view(data + pos, end - pos));
+        } else {
+            partial_.append(data + pos, end - pos);
+            TakeLine(partial_);
+            partial_.clear();
+        }
+        pos = end + 1;
+        if (pos < limit) {
+            if (data[pos] == kLF) {
+                ++pos;
+            }
+        } else if (pos == block.size()) {
+            // The CR ended this block: an LF opening the next one still belongs to this line end.
+            skipLf_ = true;
+        }
+    }
+    return !ended_;
+}
+
+void NotesReader::Finish() {
+    if (!partial_.empty()) {
+        std::string last;
+        last.swap(partial_);
+        TakeLine(last);
+    }
+}
+
+void ParseNotes(std::string_view data, NoteList& list) {
+    NotesReader reader(list);
+    reader.Feed(data);
+    reader.Finish();
+}
+
+std::string FormatNotes(const NoteList& list) {
+    const int count = list.Count();
+    std::size_t total = 0;
+    for (int i = 0; i < count; ++i) {
+        const TNote& n = list.Item(i);
+        total += n.Note.size() + n.Comment.size() + n.URL.size() + 3 * kFieldDelimiter.size() + 5;
+    }
+    std::string out;
+    out.reserve(total);
+    for (int i = 0; i < count; ++i) {
+        const TNote& n = list.Item(i);
+        out.append(n.Note).append(kFieldDelimiter);
+        out.append(n.Comment).append(kFieldDelimiter);
+        out.append(n.URL).append(kFieldDelimiter);
+        char digits[4];
+        const auto res = std::to_chars(digits, digits + sizeof digits, unsigned{n.Priority});
+        out.append(digits, res.ptr).append("\r\n");
+    }
+    return out;
+}
+
+void ReadNotesFile(const std::string& fileName, NoteList& list, bool autoSort,
+                   IFileErrorReport& report) {
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        ReportFileError(report, kReadErrorCaption, fileName, errno);
+        return;
+    }
+    FileDescriptor file(fd);
+    NotesReader reader(list);
+    const auto block = std::make_unique_for_overwrite<char[]>(kReadBlock);
+    try {
+        for (;;) {
+            const ssize_t got = ::read(file.Get(), block.get(), kReadBlock);
+            if (got < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                const int err = errno;
+                // The notes read so far stay; the rows must show exactly them.
+                ReportFileError(report, kReadErrorCaption, fileName, err);
+                list.RefreshNotes({-1});
+                return;
+            }
+            if (got == 0 || !reader.Feed(std::string_view(block.get(), got))) {
+                break;
+            }
+        }
+        reader.Finish();
+    } catch (...) {
+        list.RefreshNotes({-1});
+        throw;
+    }
+    if (autoSort) {
+        list.Sort();
+    }
+    list.RefreshNotes({-1});
+}
+
+bool WriteNotesFile(const std::string& fileName, const NoteList& list, IFileErrorReport& report) {
+    const int err = ReplaceFileContents(fileName, FormatNotes(list));
+    if (err != 0) {
+        ReportFileError(report, kWriteErrorCaption, fileName, err);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tarvik

@@ -31,6 +31,31 @@ private:
 // empty and whatever follows the count-th delimiter is dropped.
 std::vector<std::string> SplitLine(std::string_view line, std::string_view delimiter, int count);
 
+// Takes the bytes of a notes file piece by piece, in blocks of any size, and appends a note to
+// `list` for every complete line (without refreshing the view). Feed gives false once the end-of-
+// file byte 26 has been met: nothing after it counts. Finish takes the last line when it had no
+// line end. Throws ConversionError for a priority field that is not a number.
+class NotesReader {
+public:
+    explicit NotesReader(NoteList& list) : list_(list) {}
+    bool Feed(std::string_view block);
+    void Finish();
+
+private:
+    void TakeLine(std::string_view line);
+
+    NoteList& list_;
+    std::string partial_;
+    bool skipLf_ = false;
+    bool ended_ = false;
+};
+
+// The reading steps on bytes already in memory: appends their notes to `list`, no sort, no refresh.
+void ParseNotes(std::string_view data, NoteList& list);
+
+// The bytes a notes file holds for `list`: one line per note, CR LF after every line.
+std::string FormatNotes(const NoteList& list);
+
 // Appends the notes of `fileName` to `list`, sorts when `autoSort`, and rebuilds the view once.
 // A file error is reported through `report` and ends the reading normally; a priority field that
 // is not a number throws ConversionError. Whichever way it stops, the view ends up showing exactly
