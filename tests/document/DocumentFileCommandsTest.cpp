@@ -1,0 +1,399 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Fakes.h"
+#include "core/NotesFile.h"
+
+namespace tarvik::test {
+namespace {
+
+const ShownDialog kQuestion{"question", kSaveQuestionText, kSaveQuestionCaption, 0};
+
+std::vector<std::string> Kinds(const std::vector<ShownDialog>& shown) {
+    std::vector<std::string> out;
+    for (const auto& d : shown) {
+        out.push_back(d.kind);
+    }
+    return out;
+}
+
+TEST(DocumentFilePart, TextAfterTheLastSlash) {
+    struct Case {
+        const char* name;
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"path", "/home/ann/work.txt", "work.txt"},
+        {"bare name", "work.txt", "work.txt"},
+        {"relative", "lists/work.txt", "work.txt"},
+        {"backslash is a plain byte", "C:\\Notes\\work.txt", "C:\\Notes\\work.txt"},
+        {"colon is a plain byte", "a:b.txt", "a:b.txt"},
+        {"trailing slash", "/tmp/", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FilePart(c.in), c.out) << c.name;
+    }
+}
+
+// The rows of the state table that follow one another in a session of use.
+TEST(DocumentLifecycle, CaptionNameAndModifiedThroughASession) {
+    Harness h;
+    EXPECT_EQ(h.window.caption, "Tarvik");
+    EXPECT_EQ(h.doc.CurrentFileName(), "");
+    EXPECT_FALSE(h.doc.Modified());
+
+    h.doc.btnNewClick();  // unchanged list: no question
+    EXPECT_TRUE(h.window.shown.empty());
+    EXPECT_EQ(h.window.caption, "Tarvik - Безымянный");
+
+    h.AddByUser("a");
+    h.AddByUser("b");
+    EXPECT_EQ(h.window.caption, "Tarvik - Безымянный (*)");  // once, however many changes
+    EXPECT_TRUE(h.doc.Modified());
+
+    const std::string path = h.dir.Path("list.txt");
+    h.window.saveAnswer = path;
+    h.doc.btnSaveClick();
+    EXPECT_EQ(h.doc.CurrentFileName(), path);
+    EXPECT_FALSE(h.doc.Modified());
+    EXPECT_EQ(h.window.caption, "Tarvik - list.txt");
+    EXPECT_EQ(ReadBytes(path), NotesBytes({{"a", 1}, {"b", 1}}));
+
+    // A named, unchanged document is written again, without a dialog.
+    WriteBytes(path, "changed elsewhere");
+    h.window.shown.clear();
+    h.doc.btnSaveClick();
+    EXPECT_TRUE(h.window.shown.empty());
+    EXPECT_EQ(ReadBytes(path), NotesBytes({{"a", 1}, {"b", 1}}));
+
+    EXPECT_TRUE(h.doc.FormCloseQuery());  // unchanged: closes without a question
+    EXPECT_TRUE(h.window.shown.empty());
+}
+
+TEST(DocumentSave, UntitledWithTheDialogCancelledKeepsTheMark) {
+    Harness h;
+    h.doc.btnNewClick();
+    h.AddByUser("a");
+    h.doc.btnSaveClick();
+    EXPECT_EQ(Kinds(h.window.shown), std::vector<std::string>{"save"});
+    EXPECT_EQ(h.doc.CurrentFileName(), "");
+    EXPECT_TRUE(h.doc.Modified());
+    EXPECT_EQ(h.window.caption, "Tarvik - Безымянный (*)");
+}
+
+// A save that fails leaves the document changed, so closing still asks.
+TEST(DocumentSave, FailedWriteLeavesModifiedAndTheCaption) {
+    Harness h;
+    const std::string path = h.dir.Path("docs/list.txt");
+    WriteBytes(path, NotesBytes({{"a", 1}}));
+    h.doc.LoadNotes(path);
+    h.AddByUser("b");
+    std::filesystem::remove_all(h.dir.Path("docs"));
+
+    h.doc.btnSaveClick();
+    ASSERT_EQ(Kinds(h.window.shown), std::vector<std::string>{"file error"});
+    EXPECT_EQ(h.window.shown[0].caption, std::string(kWriteErrorCaption) + path);
+    EXPECT_EQ(h.window.shown[0].flags, kFileErrorBoxFlags);
+    EXPECT_TRUE(h.doc.Modified());
+    EXPECT_EQ(h.window.caption, "Tarvik - list.txt (*)");
+    EXPECT_EQ(h.doc.CurrentFileName(), path);
+
+    h.window.shown.clear();
+    h.window.question = SaveAnswer::Cancel;
+    EXPECT_FALSE(h.doc.FormCloseQuery());
+    EXPECT_EQ(h.window.shown, std::vector<ShownDialog>{kQuestion});
+}
+
+TEST(DocumentSave, FailedWriteOfAnUntitledListAsksForANameAgain) {
+    Harness h;
+    h.doc.btnNewClick();
+    h.AddByUser("a");
+    h.window.saveAnswer = h.dir.Path("missing/list.txt");
+    h.doc.btnSaveClick();
+    EXPECT_EQ(Kinds(h.window.shown), (std::vector<std::string>{"save", "file error"}));
+    EXPECT_EQ(h.doc.CurrentFileName(), "");
+    EXPECT_TRUE(h.doc.Modified());
+    EXPECT_EQ(h.window.caption, "Tarvik - Безымянный (*)");
+
+    const std::string good = h.dir.Path("list.txt");
+    h.window.saveAnswer = good;
+    h.window.shown.clear();
+    h.doc.btnSaveClick();
+    EXPECT_EQ(Kinds(h.window.shown), std::vector<std::string>{"save"});
+    EXPECT_EQ(ReadBytes(good), NotesBytes({{"a", 1}}));
+    EXPECT_EQ(h.window.caption, "Tarvik - list.txt");
+}
+
+// ---- The save question of New, Open, a drop and the close --------------------------------------
+
+enum class Asker { New, Open, Drop, Close };
+
+struct AskCase {
+    const char* name;
+    bool named;  // the changed list has a file
+    SaveAnswer answer;
+    bool chooseName;  // an untitled list's save dialog is confirmed
+    bool writeFails;  // the list's folder is gone
+    bool goesOn;      // the asking command completes
+    bool listSaved;   // the file holds the changed list afterwards
+};
+
+const AskCase kAskCases[] = {
+    {"Cancel", true, SaveAnswer::Cancel, false, false, false, false},
+    {"No", true, SaveAnswer::No, false, false, true, false},
+    {"YesNamed", true, SaveAnswer::Yes, false, false, true, true},
+    {"YesUntitledNameChosen", false, SaveAnswer::Yes, true, false, true, true},
+    {"YesUntitledDialogCancelled", false, SaveAnswer::Yes, false, false, false, false},
+    {"YesWriteFails", true, SaveAnswer::Yes, false, true, false, false},
+};
+
+class DocumentSaveQuestion : public ::testing::TestWithParam<std::tuple<Asker, AskCase>> {};
+
+TEST_P(DocumentSaveQuestion, GoesOnOnlyWhenTheListIsSafe) {
+    const auto [asker, c] = GetParam();
+    Harness h;
+    const std::string listPath = h.dir.Path("docs/list.txt");
+    const std::string savePath = h.dir.Path("saved.txt");
+    const std::string otherPath = h.dir.Path("other.txt");
+    WriteBytes(otherPath, NotesBytes({{"x", 1}, {"y", 2}}));
+    if (c.named) {
+        WriteBytes(listPath, NotesBytes({{"a", 1}, {"b", 1}}));
+        h.doc.LoadNotes(listPath);
+    } else {
+        h.doc.btnNewClick();
+        h.AddByUser("a");
+        h.AddByUser("b");
+    }
+    h.AddByUser("c");
+    h.view.SelectRow(1);
+    if (c.writeFails) {
+        std::filesystem::remove_all(h.dir.Path("docs"));
+    }
+    const std::string nameBefore = h.doc.CurrentFileName();
+    const std::string captionBefore = h.window.caption;
+    const std::string savedFile = c.named ? listPath : savePath;
+
+    h.window.question = c.answer;
+    if (c.chooseName) {
+        h.window.saveAnswer = savePath;
+    }
+    h.window.openAnswer = otherPath;
+    h.window.shown.clear();
+    bool canClose = false;
+    switch (asker) {
+        case Asker::New:
+            h.doc.btnNewClick();
+            break;
+        case Asker::Open:
+            h.doc.btnOpenClick();
+            break;
+        case Asker::Drop:
+            h.doc.OpenDroppedFile(otherPath);
+            break;
+        case Asker::Close:
+            canClose = h.doc.FormCloseQuery();
+            break;
+    }
+
+    const auto& shown = h.window.shown;
+    const std::size_t q = asker == Asker::Open ? 1 : 0;  // Open asks after its dialog
+    ASSERT_GT(shown.size(), q);
+    EXPECT_EQ(shown[q], kQuestion);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), kQuestion), 1);
+
+    const std::string abc = NotesBytes({{"a", 1}, {"b", 1}, {"c", 1}});
+    if (c.listSaved) {
+        EXPECT_EQ(ReadBytes(savedFile), abc);
+    } else if (std::filesystem::exists(savedFile)) {
+        EXPECT_NE(ReadBytes(savedFile), abc);
+    }
+
+    if (!c.goesOn) {
+        EXPECT_EQ(h.view.rows, (std::vector<std::string>{"a", "b", "c"}));
+        EXPECT_EQ(h.NoteTexts(), h.view.rows);
+        EXPECT_EQ(h.view.selected, 1);
+        EXPECT_EQ(h.doc.CurrentFileName(), nameBefore);
+        EXPECT_EQ(h.window.caption, captionBefore);
+        EXPECT_TRUE(h.doc.Modified());
+        if (asker == Asker::Close) {
+            EXPECT_FALSE(canClose);
+        }
+        return;
+    }
+    switch (asker) {
+        case Asker::New:
+            EXPECT_TRUE(h.view.rows.empty());
+            EXPECT_EQ(h.notes.Count(), 0);
+            EXPECT_EQ(h.doc.CurrentFileName(), "");
+            EXPECT_EQ(h.window.caption, "Tarvik - Безымянный");
+            EXPECT_FALSE(h.doc.Modified());
+            break;
+        case Asker::Open:
+        case Asker::Drop:
+            EXPECT_EQ(h.view.rows, (std::vector<std::string>{"x", "y"}));
+            EXPECT_EQ(h.NoteTexts(), h.view.rows);
+            EXPECT_EQ(h.view.selected, -1);
+            EXPECT_EQ(h.doc.CurrentFileName(), otherPath);
+            EXPECT_EQ(h.window.caption, "Tarvik - other.txt");
+            EXPECT_FALSE(h.doc.Modified());
+            break;
+        case Asker::Close:
+            EXPECT_TRUE(canClose);
+            break;
+    }
+}
+
+std::string AskCaseName(const ::testing::TestParamInfo<std::tuple<Asker, AskCase>>& info) {
+    static const char* const kAskers[] = {"New", "Open", "Drop", "Close"};
+    return std::string(kAskers[static_cast<int>(std::get<0>(info.param))]) + "_" +
+           std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DocumentSaveQuestion,
+                         ::testing::Combine(::testing::Values(Asker::New, Asker::Open, Asker::Drop,
+                                                              Asker::Close),
+                                            ::testing::ValuesIn(kAskCases)),
+                         AskCaseName);
+
+TEST(DocumentOpen, CancelledOpenDialogAsksNothingAndChangesNothing) {
+    Harness h;
+    h.doc.btnNewClick();
+    h.AddByUser("a");
+    h.doc.btnOpenClick();
+    EXPECT_EQ(Kinds(h.window.shown), std::vector<std::string>{"open"});
+    EXPECT_EQ(h.view.rows, std::vector<std::string>{"a"});
+    EXPECT_EQ(h.window.caption, "Tarvik - Безымянный (*)");
+}
+
+TEST(DocumentOpen, LoadsSortedWhenAutoSortIsOn) {
+    Harness h;
+    h.settings.AutoSort = true;
+    const std::string path = h.dir.Path("list.txt");
+    WriteBytes(path, NotesBytes({{"b", 1}, {"a", 1}, {"z", 0}}));
+    h.window.openAnswer = path;
+    h.doc.btnOpenClick();
+    EXPECT_EQ(h.view.rows, (std::vector<std::string>{"z", "a", "b"}));
+    EXPECT_EQ(h.view.log.back(), "resize");
+}
+
+TEST(DocumentOpen, MissingFileIsReportedAndBecomesTheDocument) {
+    Harness h;
+    const std::string path = h.dir.Path("gone.txt");
+    h.window.openAnswer = path;
+    h.doc.btnOpenClick();
+    ASSERT_EQ(Kinds(h.window.shown), (std::vector<std::string>{"open", "file error"}));
+    EXPECT_EQ(h.window.shown[1],
+              (ShownDialog{"file error", "File not found", std::string(kReadErrorCaption) + path,
+                           kFileErrorBoxFlags}));
+    EXPECT_EQ(h.doc.CurrentFileName(), path);
+    EXPECT_EQ(h.window.caption, "Tarvik - gone.txt");
+    EXPECT_FALSE(h.doc.Modified());
+    EXPECT_TRUE(h.view.rows.empty());
+
+    h.doc.btnSaveClick();  // creates it, empty
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(ReadBytes(path), "");
+}
+
+// The list and the view agree after a read that stops at a bad priority field.
+TEST(DocumentOpen, BadPriorityBindsTheFileAndShowsTheNotesRead) {
+    for (const bool drop : {false, true}) {
+        Harness h;
+        const std::string path = h.dir.Path("bad.txt");
+        WriteBytes(path,
+                   NotesBytes({{"a", 1}, {"b", 2}}) + "c[||][||][||]abc\r\nd[||][||][||]1\r\n");
+        h.window.openAnswer = path;
+        try {
+            drop ? h.doc.OpenDroppedFile(path) : h.doc.btnOpenClick();
+            ADD_FAILURE() << "no conversion error";
+        } catch (const ConversionError& e) {
+            EXPECT_EQ(e.Field(), "abc");
+        }
+        EXPECT_EQ(h.doc.CurrentFileName(), path);
+        EXPECT_EQ(h.window.caption, "Tarvik - bad.txt");
+        EXPECT_FALSE(h.doc.Modified());
+        EXPECT_EQ(h.NoteTexts(), (std::vector<std::string>{"a", "b"}));
+        EXPECT_EQ(h.view.rows, h.NoteTexts());
+        EXPECT_EQ(h.view.resizeCount, 1) << "only the one of emptying the list";
+    }
+}
+
+// ---- Start-up load -----------------------------------------------------------------------------
+
+class CurrentDir {
+public:
+    explicit CurrentDir(const std::string& dir) : old_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir);
+    }
+    ~CurrentDir() { std::filesystem::current_path(old_); }
+
+private:
+    std::filesystem::path old_;
+};
+
+TEST(DocumentStartupLoad, FollowsTheStartupSettings) {
+    struct Case {
+        const char* name;
+        std::string ini;       // settings file; empty: none
+        std::string create;    // file made in the current folder ("dir/" makes a folder)
+        std::string loadedAs;  // expected CurrentFileName; empty: nothing loaded
+    };
+    const Case cases[] = {
+        {"defaults load Tarvik.txt", "", "Tarvik.txt", "Tarvik.txt"},
+        {"switched on explicitly", "[Startup]\r\nLoadFileAtStartup=1\r\n", "Tarvik.txt",
+         "Tarvik.txt"},
+        {"switched off", "[Startup]\r\nLoadFileAtStartup=0\r\n", "Tarvik.txt", ""},
+        {"only 1 switches it on", "[Startup]\r\nLoadFileAtStartup=2\r\n", "Tarvik.txt", ""},
+        {"missing file is silent", "", "", ""},
+        {"a folder is not a file", "", "Tarvik.txt/", ""},
+        {"stored relative name", "[Startup]\r\nLoadFileName=lists/mine.txt\r\n", "lists/mine.txt",
+         "lists/mine.txt"},
+        {"empty stored name", "[Startup]\r\nLoadFileName=\r\n", "Tarvik.txt", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        const std::string cwd = h.dir.Path("cwd");
+        std::filesystem::create_directories(cwd);
+        CurrentDir in(cwd);
+        if (!c.ini.empty()) {
+            WriteBytes(h.iniPath, c.ini);
+        }
+        if (!c.create.empty() && c.create.back() == '/') {
+            std::filesystem::create_directories(cwd + "/" + c.create);
+        } else if (!c.create.empty()) {
+            WriteBytes(cwd + "/" + c.create, NotesBytes({{"a", 1}}));
+        }
+        h.doc.StartupLoad();
+        EXPECT_TRUE(h.window.shown.empty());
+        EXPECT_EQ(h.doc.CurrentFileName(), c.loadedAs);
+        EXPECT_FALSE(h.doc.Modified());
+        if (c.loadedAs.empty()) {
+            EXPECT_EQ(h.window.caption, "Tarvik");
+            EXPECT_TRUE(h.view.rows.empty());
+        } else {
+            EXPECT_EQ(h.window.caption, NamedCaption(c.loadedAs));
+            EXPECT_EQ(h.view.rows, std::vector<std::string>{"a"});
+        }
+    }
+}
+
+TEST(DocumentStartupLoad, SortsWhenTheStoredAutoSortIsOn) {
+    Harness h;
+    const std::string cwd = h.dir.Path("cwd");
+    WriteBytes(cwd + "/Tarvik.txt", NotesBytes({{"b", 1}, {"a", 1}}));
+    WriteBytes(h.iniPath, "[Sort]\r\nAuto=1\r\n");
+    CurrentDir in(cwd);
+    h.doc.RereadAutoSort();
+    h.doc.StartupLoad();
+    EXPECT_TRUE(h.settings.AutoSort);
+    EXPECT_EQ(h.view.rows, (std::vector<std::string>{"a", "b"}));
+}
+
+}  // namespace
+}  // namespace tarvik::test
