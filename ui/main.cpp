@@ -1,10 +1,22 @@
 #include <QApplication>
-#include <QMainWindow>
+#include <QIcon>
+
+#include "ui/ErrorGuard.h"
+#include "ui/MainCursor.h"
+#include "ui/TarvikMainForm.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tarvik"));
+    QApplication::setApplicationName(QStringLiteral("Tarvik"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tarvik"));
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/tarvik-16.png"), QSize(16, 16));
+    icon.addFile(QStringLiteral(":/icons/tarvik-32.png"), QSize(32, 32));
+    QApplication::setWindowIcon(icon);
+    tarvik::ui::InstallHandPointCursor();
+
+    tarvik::ui::TfrmTarvikMain window;
+    window.setWindowIcon(icon);
     window.show();
-    return app.exec();
+    return QApplication::exec();
 }

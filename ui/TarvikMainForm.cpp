@@ -1,0 +1,540 @@
+#include "ui/TarvikMainForm.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+#include "ui/ColorMap.h"
+#include "ui/ErrorGuard.h"
+#include "ui/TarvikAboutForm.h"
+#include "ui/TarvikOptionsForm.h"
+#include "ui/TextCodec.h"
+
+namespace tarvik::ui {
+namespace {
+
+// The layout was drawn for a frame 8 pixels wide and 27 high in all, so the smallest window of
+// 421 x 280 leaves exactly the first client area; the window manager adds its own frame.
+constexpr QSize kClientSize(413, 253);
+constexpr int kStatusHeight = 19;
+constexpr int kButtonSize = 23;
+
+QString TitleText(const std::string& caption) {
+    // A title bar shows one line.
+    return FromProgramText(caption).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+}
+
+QIcon Glyph(const char* themeName, int image) {
+    return QIcon::fromTheme(QString::fromLatin1(themeName),
+                            QIcon(QStringLiteral(":/glyphs/%1.png").arg(image)));
+}
+
+}  // namespace
+
+TfrmTarvikMain::TfrmTarvikMain(std::string settingsPath, QWidget* parent)
+    : QMainWindow(parent), settingsPath_(std::move(settingsPath)) {
+    setWindowTitle(QString::fromUtf8(kAppCaption));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/tarvik-16.png")));
+    client_ = new QWidget(this);
+    auto* layout = new QVBoxLayout(client_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setCentralWidget(client_);
+
+    createActions();
+    createToolBar();
+    createPopup();
+    createStatusBars();
+    createDialogs();
+
+    resize(kClientSize);
+    setMinimumSize(kClientSize);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect desktop = screen->availableGeometry();
+        move(desktop.center() - QPoint(kClientSize.width() / 2, kClientSize.height() / 2));
+    }
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(50);
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        if (doc_) {
+            Guarded([this] { doc_->Timer1Timer(); });
+        }
+    });
+    Timer1->start();
+
+    // An error here is reported and the rest of the steps skipped; the window opens all the same.
+    Guarded([this] { FormCreate(); });
+}
+
+TfrmTarvikMain::~TfrmTarvikMain() {
+    FormDestroy();
+}
+
+void TfrmTarvikMain::createActions() {
+    struct Row {
+        QAction* TfrmTarvikMain::*member;
+        const char* name;
+        const char* caption;
+        const char* hint;
+        int image;
+        const char* theme;
+        QKeySequence shortcut;
+        std::function<void()> handler;
+    };
+    const Row rows[] = {
+        {&TfrmTarvikMain::acNew, "acNew", "acNew", "Новый список", 0, "document-new",
+         QKeySequence(Qt::CTRL | Qt::Key_N), [this] { run(&Document::btnNewClick); }},
+        {&TfrmTarvikMain::acOptions, "acOptions", "acOptions", "Настройки...", 11,
+         "preferences-system", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O),
+         [this] { acOptionsExecute(); }},
+        {&TfrmTarvikMain::acAbout, "acAbout", "acAbout", "О программе...", 12, "help-about",
+         QKeySequence(Qt::CTRL | Qt::Key_F1), [this] { acAboutExecute(); }},
+        {&TfrmTarvikMain::acOpen, "acOpen", "acOpen", "Открыть список", 1, "document-open",
+         QKeySequence(Qt::CTRL | Qt::Key_O), [this] { run(&Document::btnOpenClick); }},
+        {&TfrmTarvikMain::acSave, "acSave", "acSave", "Сохранить список", 2, "document-save",
+         QKeySequence(Qt::CTRL | Qt::Key_S), [this] { run(&Document::btnSaveClick); }},
+        {&TfrmTarvikMain::acCopy, "acCopy", "Скопировать", "Скопировать в буфер", 3, "edit-copy",
+         QKeySequence(Qt::CTRL | Qt::Key_C), [this] { run(&Document::btnCopyClick); }},
+        {&TfrmTarvikMain::acAdd, "acAdd", "acAdd", "Добавить заметку", 4, "list-add",
+         QKeySequence(Qt::Key_Insert), [this] { run(&Document::btnAddClick); }},
+        {&TfrmTarvikMain::acDelete, "acDelete", "Удалить", "Удалить заметку", 5, "list-remove",
+         QKeySequence(Qt::Key_Delete), [this] { run(&Document::btnDeleteClick); }},
+        {&TfrmTarvikMain::acEdit, "acEdit", "Редактировать...", "Редактировать заметку", 6,
+         "document-edit", QKeySequence(Qt::CTRL | Qt::Key_E),
+         [this] { run(&Document::btnEditClick); }},
+        {&TfrmTarvikMain::acUpp, "acUpp", "В начало", "В начало списка", 7, "go-top",
+         QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { run(&Document::btnUppClick); }},
+        {&TfrmTarvikMain::acUp, "acUp", "Выше", "Выше", 8, "go-up",
+         QKeySequence(Qt::CTRL | Qt::Key_Up), [this] { run(&Document::btnUpClick); }},
+        {&TfrmTarvikMain::acDown, "acDown", "Ниже", "Ниже", 9, "go-down",
+         QKeySequence(Qt::CTRL | Qt::Key_Down), [this] { run(&Document::btnDownClick); }},
+        {&TfrmTarvikMain::acDownn, "acDownn", "В конец", "В конец списка", 10, "go-bottom",
+         QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { run(&Document::btnDownnClick); }},
+        {&TfrmTarvikMain::acExit, "acExit", "acExit", "Выход", 13, "application-exit",
+         QKeySequence(Qt::CTRL | Qt::Key_X), [this] { btnExitClick(); }},
+        {&TfrmTarvikMain::acSort, "acSort", "acSort", "Сортировать", 14, "view-sort-ascending",
+         QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), [this] { run(&Document::acSortExecute); }},
+        {&TfrmTarvikMain::acJump, "acJump", "acJump", "Перейти по ссылке", 15, "go-jump",
+         QKeySequence(Qt::CTRL | Qt::Key_J), [this] { run(&Document::acJumpExecute); }},
+    };
+    std::size_t stored = 0;
+    for (const Row& row : rows) {
+        auto* act = new QAction(Glyph(row.theme, row.image), QString::fromUtf8(row.caption), this);
+        act->setObjectName(QString::fromLatin1(row.name));
+        act->setToolTip(QString::fromUtf8(row.hint));
+        act->setStatusTip(QString::fromUtf8(row.hint));
+        act->setShortcut(row.shortcut);
+        act->setShortcutContext(Qt::WindowShortcut);
+        connect(act, &QAction::triggered, this, [handler = row.handler] { Guarded(handler); });
+        addAction(act);
+        this->*row.member = act;
+        aclMain[stored++] = act;
+    }
+}
+
+void TfrmTarvikMain::createToolBar() {
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    ToolBar1->setIconSize(QSize(16, 16));
+    ToolBar1->setContentsMargins(1, 1, 1, 1);
+    ToolBar1->layout()->setSpacing(0);
+    ToolBar1->layout()->setContentsMargins(0, 0, 0, 0);
+    ToolBar1->setFocusPolicy(Qt::NoFocus);
+    // nullptr stands for a separator.
+    QAction* const items[] = {acNew,   acOpen,  acSave,   acSort,    nullptr, acCopy,  acJump,
+                              nullptr, acAdd,   acDelete, acEdit,    nullptr, acUpp,   acUp,
+                              acDown,  acDownn, nullptr,  acOptions, acAbout, nullptr, acExit};
+    for (QAction* item : items) {
+        if (item == nullptr) {
+            ToolBar1->addSeparator();
+            continue;
+        }
+        ToolBar1->addAction(item);
+        if (auto* button = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(item))) {
+            button->setFixedSize(kButtonSize, kButtonSize);
+            button->setAutoRaise(true);
+            button->setFocusPolicy(Qt::NoFocus);
+        }
+    }
+    addToolBar(Qt::TopToolBarArea, ToolBar1);
+}
+
+void TfrmTarvikMain::createPopup() {
+    mainPopup = new QMenu(this);
+    mainPopup->setObjectName(QStringLiteral("mainPopup"));
+    struct Item {
+        QAction* act;
+        const char* name;
+        const char* shortcutText;
+    };
+    const Item items[] = {{acCopy, "acCopy1", "Ctrl+C"},    {acEdit, "acEdit1", "Ctrl+E"},
+                          {acDelete, "acDelete1", "Del"},   {nullptr, "N2", nullptr},
+                          {acUpp, "acUpp1", "Ctrl+PgUp"},   {acUp, "acUp1", "Ctrl+Up"},
+                          {acDown, "acDown1", "Ctrl+Down"}, {acDownn, "acDownn1", "Ctrl+PgDn"}};
+    for (const Item& item : items) {
+        if (item.act == nullptr) {
+            mainPopup->addSeparator()->setObjectName(QString::fromLatin1(item.name));
+            continue;
+        }
+        // The item spells its key its own way, so it is an entry of its own that mirrors the
+        // action rather than the action itself.
+        QAction* const act = item.act;
+        auto* entry = new QAction(
+            act->icon(), act->text() + u'\t' + QString::fromLatin1(item.shortcutText), mainPopup);
+        entry->setObjectName(QString::fromLatin1(item.name));
+        entry->setEnabled(act->isEnabled());
+        connect(act, &QAction::enabledChanged, entry, &QAction::setEnabled);
+        connect(entry, &QAction::triggered, act, &QAction::trigger);
+        mainPopup->addAction(entry);
+
+        // Qt hands the key of a disabled action on to the focused widget; the list's menu
+        // swallows it instead, so a blocked move or delete never turns into list navigation.
+        auto* swallow = new QShortcut(act->shortcut(), this);
+        swallow->setContext(Qt::WindowShortcut);
+        swallow->setEnabled(!act->isEnabled());
+        connect(act, &QAction::enabledChanged, swallow,
+                [swallow](bool enabled) { swallow->setEnabled(!enabled); });
+    }
+}
+
+void TfrmTarvikMain::createStatusBars() {
+    const auto makeStrip = [this](QStatusBar*& strip, QLabel*& panel, const char* name, bool grip) {
+        strip = new QStatusBar(client_);
+        strip->setObjectName(QString::fromLatin1(name));
+        strip->setSizeGripEnabled(grip);
+        strip->setFixedHeight(kStatusHeight);
+        panel = new QLabel(strip);
+        panel->setTextFormat(Qt::PlainText);
+        panel->setMinimumWidth(0);
+        panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        strip->addWidget(panel, 1);
+        client_->layout()->addWidget(strip);
+    };
+    makeStrip(CommentSTB, commentPanel_, "CommentSTB", false);
+    makeStrip(UrlSTB, urlPanel_, "UrlSTB", true);
+}
+
+void TfrmTarvikMain::createDialogs() {
+    const QString filter = QStringLiteral("Текстовые файлы (*.txt)");
+    dlgOpen = new QFileDialog(this, QStringLiteral("Открыть список"), QString(), filter);
+    dlgOpen->setObjectName(QStringLiteral("dlgOpen"));
+    dlgOpen->setAcceptMode(QFileDialog::AcceptOpen);
+    dlgOpen->setFileMode(QFileDialog::ExistingFile);
+    dlgOpen->setSizeGripEnabled(true);
+
+    // The fourth letter of this title is a Latin "p"; that is the program's own spelling.
+    dlgSave = new QFileDialog(this, QStringLiteral("Сохpанить список"), QString(), filter);
+    dlgSave->setObjectName(QStringLiteral("dlgSave"));
+    dlgSave->setAcceptMode(QFileDialog::AcceptSave);
+    dlgSave->setFileMode(QFileDialog::AnyFile);
+    dlgSave->setDefaultSuffix(QStringLiteral("txt"));
+    dlgSave->setOption(QFileDialog::DontConfirmOverwrite, false);
+    dlgSave->setSizeGripEnabled(true);
+}
+
+void TfrmTarvikMain::FormCreate() {
+    LoadSettings(settings_, IniFile(settingsPath_), nullptr);
+
+    NotesBox = new TDropListBox(client_);
+    NotesBox->setObjectName(QStringLiteral("NotesBox"));
+    static_cast<QVBoxLayout*>(client_->layout())->insertWidget(0, NotesBox, 1);
+    NotesBox->setAutoFillBackground(true);
+    setTabOrder(NotesBox, NotesBox);
+    NotesBox->popupMenu = mainPopup;
+    NotesBox->onMousePress = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift,
+                                    QPoint pos) {
+        Guarded([&] { NotesClicked(button, shift, pos); });
+    };
+    NotesBox->Delegate().onDraw = [this](QPainter& painter, int index, const QRect& rect,
+                                         QStyle::State state) {
+        DrawNote(painter, index, rect, state);
+    };
+    NotesBox->onDropFile = [this](const std::string& path) {
+        Guarded([&] {
+            if (doc_) {
+                doc_->OpenDroppedFile(path);
+            }
+        });
+    };
+    NotesBox->SetRowHeight(
+        QFontMetrics(NotesBox->font()).size(Qt::TextSingleLine, QStringLiteral("bp")).height());
+    QPalette listPalette = NotesBox->palette();
+    listPalette.setColor(QPalette::Base, ToQColor(settings_.ColorBk, palette()));
+    NotesBox->setPalette(listPalette);
+    NotesBox->setFocus();
+
+    NoteList = std::make_unique<tarvik::NoteList>(NotesBox);
+    editors_ = std::make_unique<QtNoteEditorFactory>(this);
+    const std::string path = settingsPath_;
+    doc_ = std::make_unique<Document>(DocumentContext{*NoteList, *NotesBox, *this, *editors_, *this,
+                                                      *this, settings_,
+                                                      [path] { return IniFile(path); }});
+
+    settings_.AutoSort = ReadAutoSort(IniFile(settingsPath_));
+    doc_->StartupLoad();
+    ResizeNotes();
+}
+
+void TfrmTarvikMain::FormDestroy() {
+    if (Timer1 != nullptr) {
+        Timer1->stop();
+    }
+    doc_.reset();
+    if (NoteList) {
+        NoteList->SetView(nullptr);
+    }
+    delete NotesBox;
+    NotesBox = nullptr;
+    if (NoteList) {
+        NoteList->Clear();
+        NoteList.reset();
+    }
+}
+
+void TfrmTarvikMain::run(void (Document::*command)()) {
+    if (doc_) {
+        (doc_.get()->*command)();
+    }
+}
+
+void TfrmTarvikMain::btnExitClick() {
+    close();
+}
+
+void TfrmTarvikMain::placeDialog(QWidget& dialog) const {
+    dialog.move(frameGeometry().topLeft() + QPoint(50, 50));
+}
+
+void TfrmTarvikMain::acAboutExecute() {
+    TfrmAbout about(this);
+    placeDialog(about);
+    about.exec();
+}
+
+void TfrmTarvikMain::acOptionsExecute() {
+    const auto repaintList = [this] {
+        if (NotesBox != nullptr) {
+            NotesBox->viewport()->update();
+        }
+    };
+    TOptionsForm options(this, settings_, settingsPath_, *dlgOpen);
+    placeDialog(options);
+    if (options.exec() == QDialog::Accepted) {
+        try {
+            LoadSettings(settings_, IniFile(settingsPath_), NoteList.get());
+            if (NotesBox != nullptr) {
+                QPalette listPalette = NotesBox->palette();
+                listPalette.setColor(QPalette::Base, ToQColor(settings_.ColorBk, palette()));
+                NotesBox->setPalette(listPalette);
+            }
+        } catch (...) {
+            repaintList();
+            throw;
+        }
+    }
+    repaintList();
+}
+
+void TfrmTarvikMain::DrawNote(QPainter& painter, int index, const QRect& rect,
+                              QStyle::State state) {
+    // System colours come from the window's palette: the list's own palette has its Base
+    // replaced by the background setting.
+    const QPalette& system = palette();
+    QColor fill;
+    QColor text = NotesBox->palette().color(QPalette::Text);
+    if (state & QStyle::State_Selected) {
+        fill = ToQColor(clHighlight, system);
+        text = ToQColor(clHighlightText, system);
+    } else {
+        fill = ToQColor(settings_.ColorBk, system);
+    }
+    painter.fillRect(rect, fill);
+    // The list never paints more rows than there are notes; a row past the end stays blank
+    // rather than ending the paint with an error.
+    if (!NoteList || index < 0 || index >= NoteList->Count()) {
+        return;
+    }
+    const TNote& note = NoteList->Item(index);
+    if (!(state & QStyle::State_Selected)) {
+        switch (note.Priority) {
+            case npHigh:
+                text = ToQColor(settings_.ColorHi, system);
+                break;
+            case npNormal:
+                text = ToQColor(settings_.ColorNorm, system);
+                break;
+            case npLow:
+                text = ToQColor(settings_.ColorLo, system);
+                break;
+            default:
+                break;
+        }
+    }
+    painter.setPen(text);
+    painter.setFont(NotesBox->font());
+    const QRect textRect(rect.left() + 2, rect.top(), QWIDGETSIZE_MAX / 2, rect.height());
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                     FromNoteBytes(note.Note));
+}
+
+void TfrmTarvikMain::ResizeNotes() {
+    if (NotesBox != nullptr) {
+        NotesBox->ResizeNotes();
+    }
+}
+
+void TfrmTarvikMain::NotesClicked(Qt::MouseButton button, Qt::KeyboardModifiers, QPoint pos) {
+    const int row = NotesBox->RowAt(pos);
+    if (row < 0) {
+        NotesBox->ClearSelection();
+    } else if (button == Qt::RightButton) {
+        NotesBox->SelectRow(row);
+    }
+}
+
+std::string TfrmTarvikMain::Caption() const {
+    return windowTitle().toStdString();
+}
+
+void TfrmTarvikMain::SetCaption(const std::string& caption) {
+    setWindowTitle(FromProgramText(caption));
+}
+
+void TfrmTarvikMain::SetCommentStatus(const std::string& noteText) {
+    commentStatus_ = noteText;
+    commentPanel_->setText(FromNoteBytes(noteText));
+}
+
+void TfrmTarvikMain::SetUrlStatus(const std::string& noteText) {
+    urlStatus_ = noteText;
+    urlPanel_->setText(FromNoteBytes(noteText));
+}
+
+QAction* TfrmTarvikMain::action(ActionId id) const {
+    switch (id) {
+        case ActionId::Copy:
+            return acCopy;
+        case ActionId::Delete:
+            return acDelete;
+        case ActionId::Edit:
+            return acEdit;
+        case ActionId::Upp:
+            return acUpp;
+        case ActionId::Up:
+            return acUp;
+        case ActionId::Down:
+            return acDown;
+        case ActionId::Downn:
+            return acDownn;
+        case ActionId::Sort:
+            return acSort;
+        case ActionId::Jump:
+            return acJump;
+    }
+    return nullptr;
+}
+
+bool TfrmTarvikMain::ActionEnabled(ActionId id) const {
+    return action(id)->isEnabled();
+}
+
+void TfrmTarvikMain::SetActionEnabled(ActionId id, bool enabled) {
+    QAction* const act = action(id);
+    if (act->isEnabled() != enabled) {
+        act->setEnabled(enabled);
+    }
+}
+
+bool TfrmTarvikMain::ExecuteOpenDialog(std::string& fileName) {
+    if (dlgOpen->exec() != QDialog::Accepted || dlgOpen->selectedFiles().isEmpty()) {
+        return false;
+    }
+    fileName = ToFileName(dlgOpen->selectedFiles().constFirst());
+    return true;
+}
+
+bool TfrmTarvikMain::ExecuteSaveDialog(std::string& fileName) {
+    if (dlgSave->exec() != QDialog::Accepted || dlgSave->selectedFiles().isEmpty()) {
+        return false;
+    }
+    fileName = ToFileName(dlgSave->selectedFiles().constFirst());
+    return true;
+}
+
+SaveAnswer TfrmTarvikMain::AskSaveQuestion(const std::string& text, const std::string& caption) {
+    QMessageBox box(QMessageBox::Warning, TitleText(caption), FromProgramText(text),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.setWindowModality(Qt::ApplicationModal);
+    switch (box.exec()) {
+        case QMessageBox::Yes:
+            return SaveAnswer::Yes;
+        case QMessageBox::No:
+            return SaveAnswer::No;
+        default:
+            return SaveAnswer::Cancel;
+    }
+}
+
+void TfrmTarvikMain::ExecuteSaveAction() {
+    acSave->trigger();
+}
+
+void TfrmTarvikMain::ShowFileError(const std::string& text, const std::string& caption, unsigned) {
+    QMessageBox box(QMessageBox::Critical, TitleText(caption), FromProgramText(text),
+                    QMessageBox::Ok, this);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+void TfrmTarvikMain::SetText(const std::string& noteText) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard == nullptr) {
+        throw std::runtime_error("Cannot open clipboard");
+    }
+    clipboard->setText(FromNoteBytes(noteText));
+}
+
+void TfrmTarvikMain::OpenLink(const std::string& noteText) {
+    QDesktopServices::openUrl(QUrl::fromUserInput(FromNoteBytes(noteText)));
+}
+
+void TfrmTarvikMain::closeEvent(QCloseEvent* event) {
+    bool canClose = false;
+    Guarded([&] { canClose = !doc_ || doc_->FormCloseQuery(); });
+    if (canClose) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TfrmTarvikMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    Guarded([this] { ResizeNotes(); });
+}
+
+}  // namespace tarvik::ui

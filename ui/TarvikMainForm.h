@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QStyle>
+#include <array>
+#include <memory>
+#include <string>
+
+#include "core/NoteList.h"
+#include "document/Document.h"
+#include "document/Interfaces.h"
+#include "settings/Settings.h"
+#include "ui/MainCursor.h"
+#include "ui/TDropListBox.h"
+#include "ui/TarvikAddNote.h"
+
+class QAction;
+class QFileDialog;
+class QLabel;
+class QMenu;
+class QShortcut;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+
+namespace tarvik::ui {
+
+// The main window: tool bar, note list, the two status lines, the actions and their shortcuts,
+// the file dialogs and the availability timer. It hosts the open document and shows its
+// dialogs, message boxes, clipboard and links.
+class TfrmTarvikMain : public QMainWindow,
+                       public IMainWindow,
+                       public IClipboard,
+                       public ILinkOpener {
+    Q_OBJECT
+public:
+    // `settingsPath` is the settings file, opened afresh for every use.
+    explicit TfrmTarvikMain(std::string settingsPath = SettingsFilePath(),
+                            QWidget* parent = nullptr);
+    ~TfrmTarvikMain() override;
+
+    QToolBar* ToolBar1 = nullptr;
+    TDropListBox* NotesBox = nullptr;
+    QStatusBar* CommentSTB = nullptr;
+    QStatusBar* UrlSTB = nullptr;
+    QMenu* mainPopup = nullptr;
+    QFileDialog* dlgOpen = nullptr;
+    QFileDialog* dlgSave = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    QAction* acNew = nullptr;
+    QAction* acOptions = nullptr;
+    QAction* acAbout = nullptr;
+    QAction* acOpen = nullptr;
+    QAction* acSave = nullptr;
+    QAction* acCopy = nullptr;
+    QAction* acAdd = nullptr;
+    QAction* acDelete = nullptr;
+    QAction* acEdit = nullptr;
+    QAction* acUpp = nullptr;
+    QAction* acUp = nullptr;
+    QAction* acDown = nullptr;
+    QAction* acDownn = nullptr;
+    QAction* acExit = nullptr;
+    QAction* acSort = nullptr;
+    QAction* acJump = nullptr;
+    // The action list in its stored order.
+    std::array<QAction*, 16> aclMain{};
+
+    const std::string& SettingsPath() const { return settingsPath_; }
+    Settings& CurrentSettings() { return settings_; }
+    tarvik::NoteList* Notes() { return NoteList.get(); }
+    Document* Doc() { return doc_.get(); }
+
+    // Handlers that belong to the window itself.
+    void FormCreate();
+    void FormDestroy();
+    void btnExitClick();
+    void acAboutExecute();
+    void acOptionsExecute();
+    void DrawNote(QPainter& painter, int index, const QRect& rect, QStyle::State state);
+    void ResizeNotes();
+    void NotesClicked(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint pos);
+
+    // IMainWindow
+    std::string Caption() const override;
+    void SetCaption(const std::string& caption) override;
+    std::string CommentStatus() const override { return commentStatus_; }
+    void SetCommentStatus(const std::string& noteText) override;
+    std::string UrlStatus() const override { return urlStatus_; }
+    void SetUrlStatus(const std::string& noteText) override;
+    bool ActionEnabled(ActionId action) const override;
+    void SetActionEnabled(ActionId action, bool enabled) override;
+    bool ExecuteOpenDialog(std::string& fileName) override;
+    bool ExecuteSaveDialog(std::string& fileName) override;
+    SaveAnswer AskSaveQuestion(const std::string& text, const std::string& caption) override;
+    void ExecuteSaveAction() override;
+    void ShowFileError(const std::string& text, const std::string& caption,
+                       unsigned flags) override;
+
+    // IClipboard
+    void SetText(const std::string& noteText) override;
+    // ILinkOpener
+    void OpenLink(const std::string& noteText) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void createActions();
+    void createToolBar();
+    void createPopup();
+    void createStatusBars();
+    void createDialogs();
+    void placeDialog(QWidget& dialog) const;
+    void run(void (Document::*command)());
+    QAction* action(ActionId id) const;
+
+    std::string settingsPath_;
+    Settings settings_;
+    std::unique_ptr<tarvik::NoteList> NoteList;
+    std::unique_ptr<QtNoteEditorFactory> editors_;
+    std::unique_ptr<Document> doc_;
+    QWidget* client_ = nullptr;
+    QLabel* commentPanel_ = nullptr;
+    QLabel* urlPanel_ = nullptr;
+    std::string commentStatus_;
+    std::string urlStatus_;
+};
+
+}  // namespace tarvik::ui
