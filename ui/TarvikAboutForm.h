@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QFrame;
 class QLabel;
 class QPushButton;
 
@@ -14,12 +15,18 @@ public:
     explicit TfrmAbout(QWidget* parent = nullptr);
 
     QLabel* AboutImage = nullptr;
+    QFrame* Bevel1 = nullptr;
     QLabel* Label1 = nullptr;  // the credit line, a mail link
     QLabel* Label2 = nullptr;  // the version text
     QPushButton* btnCloseAbout = nullptr;
 
     // "mailto:" + contact address + "?subject=Tarvik".
     static QString MailLink();
+    // The address the credit line writes to; a build setting.
+    static QString ContactAddress();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FormCreate();

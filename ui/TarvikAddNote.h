@@ -25,8 +25,36 @@ public:
     QPushButton* BitBtn1 = nullptr;  // OK
     QPushButton* BitBtn2 = nullptr;  // Cancel
 
+    QLabel* Label1 = nullptr;  // "&Заметка:"
+    QLabel* Label2 = nullptr;  // "&Комментарий:"
+    QLabel* Label3 = nullptr;  // "&URL:"
+    QLabel* Label4 = nullptr;  // "&Приоритет:"
+
 private:
     void FormCreate();
+};
+
+// INoteEditor over one TfrmAddNote: note fields cross as Windows-1251 bytes, the caption as UTF-8.
+class QtNoteEditor : public INoteEditor {
+public:
+    explicit QtNoteEditor(QWidget* parent);
+    ~QtNoteEditor() override;
+
+    void SetCaption(const std::string& caption) override;
+    std::string NoteText() const override;
+    void SetNoteText(const std::string& text) override;
+    std::string CommentText() const override;
+    void SetCommentText(const std::string& text) override;
+    std::string UrlText() const override;
+    void SetUrlText(const std::string& text) override;
+    int PriorityIndex() const override;
+    void SetPriorityIndex(int index) override;
+    bool ShowModal() override;
+
+    TfrmAddNote& Dialog() { return *dialog_; }
+
+private:
+    std::unique_ptr<TfrmAddNote> dialog_;
 };
 
 // The document's view of the dialog: one fresh TfrmAddNote per command.

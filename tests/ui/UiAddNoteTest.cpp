@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+
+#include "ui/TarvikAddNote.h"
+#include "ui/TextCodec.h"
+
+namespace tarvik::ui {
+namespace {
+
+QString U(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+// Key presses go through QApplication like the window system's own, shortcuts first.
+void SendKey(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
+             const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(target, &release);
+}
+
+// A button pressed by its access key clicks after a short animation; let it run out.
+void Settle() {
+    QDeadlineTimer deadline(300);
+    while (!deadline.hasExpired()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
+bool WaitActive(QWidget* window) {
+    QDeadlineTimer deadline(5000);
+    while (QApplication::activeWindow() != window && !deadline.hasExpired()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return QApplication::activeWindow() == window;
+}
+
+// Shows the dialog the way exec() would and waits until it has the focus.
+void ShowActive(TfrmAddNote& dialog) {
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(WaitActive(&dialog));
+}
+
+TEST(UiAddNote, NewDialogHasItsLayoutTextsAndStartsAtNormalPriority) {
+    TfrmAddNote dialog;
+    EXPECT_EQ(dialog.windowTitle(), U("Добавление заметки"));
+    EXPECT_EQ(dialog.size(), QSize(317, 108));
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(dialog.pos(), QPoint(194, 104));
+
+    ASSERT_EQ(dialog.PriorityChooser->count(), 3);
+    EXPECT_EQ(dialog.PriorityChooser->itemText(0), U("Высокий"));
+    EXPECT_EQ(dialog.PriorityChooser->itemText(1), U("Обычный"));
+    EXPECT_EQ(dialog.PriorityChooser->itemText(2), U("Низкий"));
+    EXPECT_FALSE(dialog.PriorityChooser->isEditable());
+    EXPECT_EQ(dialog.PriorityChooser->currentIndex(), 1);
+    EXPECT_TRUE(dialog.edNote->text().isEmpty());
+    EXPECT_TRUE(dialog.edComment->text().isEmpty());
+    EXPECT_TRUE(dialog.URLEdit->text().isEmpty());
+
+    // Positions inside the 2-pixel inner border.
+    EXPECT_EQ(dialog.PriorityChooser->geometry(), QRect(79, 4, 156, 21));
+    EXPECT_EQ(dialog.edNote->geometry(), QRect(79, 31, 156, 21));
+    EXPECT_EQ(dialog.edComment->geometry(), QRect(79, 58, 156, 21));
+    EXPECT_EQ(dialog.URLEdit->geometry(), QRect(79, 85, 156, 21));
+    EXPECT_EQ(dialog.BitBtn1->geometry(), QRect(240, 4, 75, 24));
+    EXPECT_EQ(dialog.BitBtn2->geometry(), QRect(240, 30, 75, 24));
+    EXPECT_EQ(dialog.Label4->pos(), QPoint(2, 8));
+    EXPECT_EQ(dialog.Label3->pos(), QPoint(2, 89));
+
+    EXPECT_EQ(dialog.BitBtn1->text(), U("&ОК"));
+    EXPECT_EQ(dialog.BitBtn2->text(), U("О&тмена"));
+    EXPECT_TRUE(dialog.BitBtn1->isDefault());
+    EXPECT_FALSE(dialog.BitBtn1->icon().isNull());
+    EXPECT_FALSE(dialog.BitBtn2->icon().isNull());
+    EXPECT_EQ(dialog.BitBtn1->iconSize(), QSize(18, 18));
+}
+
+TEST(UiAddNote, LabelsNameTheirFields) {
+    TfrmAddNote dialog;
+    const struct {
+        QLabel* label;
+        const char* text;
+        QWidget* buddy;
+    } rows[] = {
+        {dialog.Label4, "&Приоритет:", dialog.PriorityChooser},
+        {dialog.Label1, "&Заметка:", dialog.edNote},
+        {dialog.Label2, "&Комментарий:", dialog.edComment},
+        {dialog.Label3, "&URL:", dialog.URLEdit},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.label->text(), U(row.text));
+        EXPECT_EQ(row.label->buddy(), row.buddy) << row.text;
+    }
+}
+
+TEST(UiAddNote, FocusStartsInTheNoteAndTabFollowsTheFieldsThenTheButtons) {
+    TfrmAddNote dialog;
+    ShowActive(dialog);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.edNote);
+    const QWidget* order[] = {dialog.edComment, dialog.URLEdit, dialog.PriorityChooser,
+                              dialog.BitBtn1,   dialog.BitBtn2, dialog.edNote};
+    for (const QWidget* expected : order) {
+        SendKey(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), expected);
+    }
+}
+
+struct CloseCase {
+    const char* name;
+    std::function<void(TfrmAddNote&)> act;
+    int result;  // QDialog::Accepted or Rejected
+};
+
+class UiAddNoteClose : public testing::TestWithParam<CloseCase> {};
+
+TEST_P(UiAddNoteClose, EndsWithTheExpectedResult) {
+    TfrmAddNote dialog;
+    ShowActive(dialog);
+    dialog.setResult(-1);
+    GetParam().act(dialog);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), GetParam().result);
+}
+
+void Key(QWidget* target, int key) {
+    SendKey(target, static_cast<Qt::Key>(key));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UiAddNoteClose,
+    testing::Values(
+        CloseCase{"ClickOk", [](TfrmAddNote& d) { d.BitBtn1->click(); }, QDialog::Accepted},
+        CloseCase{"ClickCancel", [](TfrmAddNote& d) { d.BitBtn2->click(); }, QDialog::Rejected},
+        CloseCase{"EnterInEmptyNote", [](TfrmAddNote& d) { Key(d.edNote, Qt::Key_Return); },
+                  QDialog::Accepted},
+        CloseCase{"EnterInComment",
+                  [](TfrmAddNote& d) {
+                      d.edComment->setFocus();
+                      d.edComment->insert("note");
+                      Key(d.edComment, Qt::Key_Return);
+                  },
+                  QDialog::Accepted},
+        CloseCase{"KeypadEnterInUrl",
+                  [](TfrmAddNote& d) {
+                      d.URLEdit->setFocus();
+                      SendKey(d.URLEdit, Qt::Key_Enter, Qt::KeypadModifier);
+                  },
+                  QDialog::Accepted},
+        CloseCase{"EnterInPriority",
+                  [](TfrmAddNote& d) {
+                      d.PriorityChooser->setFocus();
+                      Key(d.PriorityChooser, Qt::Key_Return);
+                  },
+                  QDialog::Accepted},
+        CloseCase{"EscInNote", [](TfrmAddNote& d) { Key(d.edNote, Qt::Key_Escape); },
+                  QDialog::Rejected},
+        CloseCase{"CloseBox", [](TfrmAddNote& d) { d.close(); }, QDialog::Rejected}),
+    [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+struct AccessKeyCase {
+    const char* name;
+    int key;  // as a keyboard layout delivers it: a Cyrillic letter as its capital's code
+    enum { Focus, Accept, Reject, Nothing } outcome;
+    std::function<QWidget*(TfrmAddNote&)> focus;
+};
+
+class UiAddNoteAccessKeys : public testing::TestWithParam<AccessKeyCase> {};
+
+TEST_P(UiAddNoteAccessKeys, AltWithTheMarkedLetter) {
+    const AccessKeyCase& c = GetParam();
+    TfrmAddNote dialog;
+    ShowActive(dialog);
+    dialog.setResult(-1);
+    SendKey(QApplication::focusWidget(), static_cast<Qt::Key>(c.key), Qt::AltModifier);
+    Settle();
+    switch (c.outcome) {
+        case AccessKeyCase::Focus:
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(QApplication::focusWidget(), c.focus(dialog));
+            break;
+        case AccessKeyCase::Accept:
+            EXPECT_FALSE(dialog.isVisible());
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+            break;
+        case AccessKeyCase::Reject:
+            EXPECT_FALSE(dialog.isVisible());
+            EXPECT_EQ(dialog.result(), QDialog::Rejected);
+            break;
+        case AccessKeyCase::Nothing:
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(dialog.result(), -1);
+            EXPECT_EQ(QApplication::focusWidget(), dialog.edNote);
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UiAddNoteAccessKeys,
+    testing::Values(AccessKeyCase{"PriorityPe", 0x041F, AccessKeyCase::Focus,
+                                  [](TfrmAddNote& d) -> QWidget* { return d.PriorityChooser; }},
+                    AccessKeyCase{"NoteZe", 0x0417, AccessKeyCase::Focus,
+                                  [](TfrmAddNote& d) -> QWidget* { return d.edNote; }},
+                    AccessKeyCase{"CommentKa", 0x041A, AccessKeyCase::Focus,
+                                  [](TfrmAddNote& d) -> QWidget* { return d.edComment; }},
+                    AccessKeyCase{"UrlLatinU", Qt::Key_U, AccessKeyCase::Focus,
+                                  [](TfrmAddNote& d) -> QWidget* { return d.URLEdit; }},
+                    AccessKeyCase{"OkCyrillicO", 0x041E, AccessKeyCase::Accept, {}},
+                    AccessKeyCase{"CancelCyrillicTe", 0x0422, AccessKeyCase::Reject, {}},
+                    AccessKeyCase{"LatinOIsNoAccessKey", Qt::Key_O, AccessKeyCase::Nothing, {}},
+                    AccessKeyCase{"LatinKIsNoAccessKey", Qt::Key_K, AccessKeyCase::Nothing, {}}),
+    [](const testing::TestParamInfo<AccessKeyCase>& info) { return std::string(info.param.name); });
+
+TEST(UiAddNoteEditor, FreshEditorFromTheFactory) {
+    QtNoteEditorFactory factory(nullptr);
+    const auto first = factory.CreateNoteEditor();
+    const auto second = factory.CreateNoteEditor();
+    auto& editor = dynamic_cast<QtNoteEditor&>(*first);
+    EXPECT_NE(&editor.Dialog(), &dynamic_cast<QtNoteEditor&>(*second).Dialog());
+    EXPECT_EQ(editor.Dialog().windowTitle(), U("Добавление заметки"));
+    EXPECT_EQ(first->PriorityIndex(), 1);
+    EXPECT_EQ(first->NoteText(), "");
+    EXPECT_EQ(first->CommentText(), "");
+    EXPECT_EQ(first->UrlText(), "");
+}
+
+TEST(UiAddNoteEditor, PriorityRowOutsideTheThreeLeavesNoneChosen) {
+    const struct {
+        int written;
+        int read;
+    } rows[] = {{0, 0}, {1, 1}, {2, 2}, {3, -1}, {-1, -1}, {255, -1}};
+    for (const auto& row : rows) {
+        QtNoteEditor editor(nullptr);
+        editor.SetPriorityIndex(row.written);
+        EXPECT_EQ(editor.PriorityIndex(), row.read) << row.written;
+        EXPECT_EQ(editor.Dialog().PriorityChooser->currentIndex(), row.read) << row.written;
+    }
+}
+
+TEST(UiAddNoteEditor, NoteFieldsCrossAsCodePageBytesAndTheCaptionAsUtf8) {
+    QtNoteEditor editor(nullptr);
+    TfrmAddNote& dialog = editor.Dialog();
+    editor.SetCaption("Редактирование заметки");
+    editor.SetNoteText("\xCC\xEE\xEB\xEE\xEA\xEE");  // Молоко
+    editor.SetCommentText("\xA8\xEB\xEA\xE0 \x88");  // Ёлка €
+    editor.SetUrlText("http://example.org/?a=1&b=2");
+    EXPECT_EQ(dialog.windowTitle(), U("Редактирование заметки"));
+    EXPECT_EQ(dialog.edNote->text(), U("Молоко"));
+    EXPECT_EQ(dialog.edComment->text(), U("Ёлка €"));
+    EXPECT_EQ(dialog.URLEdit->text(), U("http://example.org/?a=1&b=2"));
+
+    dialog.edNote->setText(U("Чай 日本"));
+    dialog.edComment->setText(U("ёж😀"));
+    dialog.URLEdit->setText(U("www.пример.рф"));
+    EXPECT_EQ(editor.NoteText(), "\xD7\xE0\xE9 ??");
+    EXPECT_EQ(editor.CommentText(), "\xB8\xE6?");
+    EXPECT_EQ(editor.UrlText(), "www.\xEF\xF0\xE8\xEC\xE5\xF0.\xF0\xF4");
+}
+
+TEST(UiAddNoteEditor, ShowModalIsTrueOnlyForOk) {
+    const struct {
+        const char* name;
+        bool ok;
+    } rows[] = {{"ok", true}, {"cancel", false}};
+    for (const auto& row : rows) {
+        QtNoteEditor editor(nullptr);
+        TfrmAddNote& dialog = editor.Dialog();
+        QTimer::singleShot(
+            0, &dialog, [&dialog, &row] { (row.ok ? dialog.BitBtn1 : dialog.BitBtn2)->click(); });
+        EXPECT_EQ(editor.ShowModal(), row.ok) << row.name;
+    }
+}
+
+}  // namespace
+}  // namespace tarvik::ui
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
