@@ -305,7 +305,7 @@ ICON_SVG = """<svg xmlns="http://www.w3.org/2000/svg" width="128" height="128" v
 """
 
 ABOUT_SVG = """<svg xmlns="http://www.w3.org/2000/svg" width="250" height="80" viewBox="0 0 250 80">
-  <rect x="0" y="0" width="250" height="80" fill="#003878" />
+  <rect x="-10" y="-10" width="270" height="100" fill="#003878" />
   <rect x="0" y="0" width="250" height="3" fill="#1a5aa0" />
   <g transform="translate(16,10) scale(0.42)">
     <rect x="14" y="6" width="100" height="116" rx="12" fill="#1a5aa0" />

@@ -33,19 +33,28 @@ void Place(QWidget* widget, int left, int top, int width, int height) {
     widget->setGeometry(kBorder + left, kBorder + top, width, height);
 }
 
-// A label keeps its laid-out width unless the desktop font needs more room for the caption.
-QLabel* MakeLabel(QWidget* parent, const char* caption, QWidget* buddy, int left, int top,
-                  int width, int height) {
-    auto* label = new QLabel(QString::fromUtf8(caption), parent);
+// A label keeps its laid-out box unless the desktop font needs more room; a taller label stays
+// centred on the line it was laid out on.
+void PlaceLabel(QLabel* label, QWidget* buddy, int top, int width, int height) {
     label->setBuddy(buddy);
-    Place(label, left, top, std::max(width, label->sizeHint().width()), height);
-    return label;
+    const QSize hint = label->sizeHint();
+    const int tall = std::max(height, hint.height());
+    Place(label, 0, top - (tall - height) / 2, std::max(width, hint.width()), tall);
 }
 
 QLineEdit* MakeEdit(QWidget* parent, int left, int top) {
     auto* edit = new QLineEdit(parent);
     Place(edit, left, top, 156, 21);
     return edit;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* picture, const char* caption, int left,
+                        int top) {
+    auto* button =
+        new QPushButton(QIcon(QString::fromUtf8(picture)), QString::fromUtf8(caption), parent);
+    button->setIconSize(QSize(18, 18));
+    Place(button, left, top, 75, 24);
+    return button;
 }
 
 }  // namespace
@@ -55,31 +64,39 @@ TfrmAddNote::TfrmAddNote(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QString::fromUtf8("Добавление заметки"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(kClientWidth + 2 * kBorder, kClientHeight + 2 * kBorder);
     move(194, 104);
 
+    Label4 = new QLabel(QString::fromUtf8("&Приоритет:"), this);
+    Label1 = new QLabel(QString::fromUtf8("&Заметка:"), this);
+    Label2 = new QLabel(QString::fromUtf8("&Комментарий:"), this);
+    Label3 = new QLabel(QString::fromUtf8("&URL:"), this);
+
+    // The fields start at 77; a desktop font too wide for the captions moves the fields and the
+    // buttons right, and the dialog grows by as much, rather than letting a caption run under a
+    // field.
+    int widestLabel = 0;
+    for (const QLabel* label : {Label1, Label2, Label3, Label4}) {
+        widestLabel = std::max(widestLabel, label->sizeHint().width());
+    }
+    const int fields = std::max(77, widestLabel + 4);
+    const int buttons = fields + 161;
+    setFixedSize(kClientWidth + (fields - 77) + 2 * kBorder, kClientHeight + 2 * kBorder);
+
     // Created in tab order so the focus chain needs no reordering afterwards.
-    edNote = MakeEdit(this, 77, 29);
-    edComment = MakeEdit(this, 77, 56);
-    URLEdit = MakeEdit(this, 77, 83);
+    edNote = MakeEdit(this, fields, 29);
+    edComment = MakeEdit(this, fields, 56);
+    URLEdit = MakeEdit(this, fields, 83);
 
     PriorityChooser = new QComboBox(this);
     PriorityChooser->setEditable(false);
     PriorityChooser->addItems(
         {QString::fromUtf8("Высокий"), QString::fromUtf8("Обычный"), QString::fromUtf8("Низкий")});
-    Place(PriorityChooser, 77, 2, 156, 21);
+    Place(PriorityChooser, fields, 2, 156, 21);
 
-    BitBtn1 =
-        new QPushButton(QIcon(QStringLiteral(":/buttons/ok.png")), QString::fromUtf8("&ОК"), this);
-    BitBtn1->setIconSize(QSize(18, 18));
+    BitBtn1 = MakeButton(this, ":/buttons/ok.png", "&ОК", buttons, 2);
     BitBtn1->setDefault(true);
-    Place(BitBtn1, 238, 2, 75, 24);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-
-    BitBtn2 = new QPushButton(QIcon(QStringLiteral(":/buttons/cancel.png")),
-                              QString::fromUtf8("О&тмена"), this);
-    BitBtn2->setIconSize(QSize(18, 18));
-    Place(BitBtn2, 238, 28, 75, 24);
+    BitBtn2 = MakeButton(this, ":/buttons/cancel.png", "О&тмена", buttons, 28);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 
     setTabOrder(edNote, edComment);
@@ -88,10 +105,10 @@ TfrmAddNote::TfrmAddNote(QWidget* parent) : QDialog(parent) {
     setTabOrder(PriorityChooser, BitBtn1);
     setTabOrder(BitBtn1, BitBtn2);
 
-    Label4 = MakeLabel(this, "&Приоритет:", PriorityChooser, 0, 6, 57, 13);
-    Label1 = MakeLabel(this, "&Заметка:", edNote, 0, 34, 47, 13);
-    Label2 = MakeLabel(this, "&Комментарий:", edComment, 0, 60, 73, 13);
-    Label3 = MakeLabel(this, "&URL:", URLEdit, 0, 87, 25, 13);
+    PlaceLabel(Label4, PriorityChooser, 6, 57, 13);
+    PlaceLabel(Label1, edNote, 34, 47, 13);
+    PlaceLabel(Label2, edComment, 60, 73, 13);
+    PlaceLabel(Label3, URLEdit, 87, 25, 13);
 
     // The note text comes first although the priority stands above it.
     edNote->setFocus();

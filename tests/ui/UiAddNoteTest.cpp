@@ -52,7 +52,22 @@ void ShowActive(TfrmAddNote& dialog) {
     ASSERT_TRUE(WaitActive(&dialog));
 }
 
+// The desktop font for the length of one test.
+class ScopedAppFont {
+public:
+    explicit ScopedAppFont(int pixelSize) : saved_(QApplication::font()) {
+        QFont font = saved_;
+        font.setPixelSize(pixelSize);
+        QApplication::setFont(font);
+    }
+    ~ScopedAppFont() { QApplication::setFont(saved_); }
+
+private:
+    QFont saved_;
+};
+
 TEST(UiAddNote, NewDialogHasItsLayoutTextsAndStartsAtNormalPriority) {
+    const ScopedAppFont small(8);  // captions fit the laid-out label column
     TfrmAddNote dialog;
     EXPECT_EQ(dialog.windowTitle(), U("Добавление заметки"));
     EXPECT_EQ(dialog.size(), QSize(317, 108));
@@ -88,6 +103,24 @@ TEST(UiAddNote, NewDialogHasItsLayoutTextsAndStartsAtNormalPriority) {
     EXPECT_FALSE(dialog.BitBtn1->icon().isNull());
     EXPECT_FALSE(dialog.BitBtn2->icon().isNull());
     EXPECT_EQ(dialog.BitBtn1->iconSize(), QSize(18, 18));
+}
+
+TEST(UiAddNote, WideDesktopFontMovesFieldsAndButtonsClearOfTheCaptions) {
+    const ScopedAppFont large(30);
+    TfrmAddNote dialog;
+    const int fields = dialog.edNote->x();
+    ASSERT_GT(fields, 79);
+    for (const QLabel* label : {dialog.Label1, dialog.Label2, dialog.Label3, dialog.Label4}) {
+        EXPECT_LT(label->geometry().right(), fields) << label->text().toStdString();
+        EXPECT_GE(label->width(), label->sizeHint().width());
+    }
+    for (const QWidget* field :
+         {(QWidget*)dialog.edComment, (QWidget*)dialog.URLEdit, (QWidget*)dialog.PriorityChooser}) {
+        EXPECT_EQ(field->x(), fields);
+    }
+    EXPECT_EQ(dialog.BitBtn1->x(), fields + 161);
+    EXPECT_EQ(dialog.BitBtn2->x(), fields + 161);
+    EXPECT_EQ(dialog.size(), QSize(317 + fields - 79, 108));
 }
 
 TEST(UiAddNote, LabelsNameTheirFields) {
