@@ -66,8 +66,14 @@ std::string ToNoteBytes(const QString& text) {
     bytes.reserve(static_cast<std::size_t>(text.size()));
     // One "?" per character the code page lacks: a character outside the basic plane is one
     // character to the user even though it takes two UTF-16 units.
-    for (const char32_t code : text.toUcs4()) {
-        bytes.push_back(EncodeChar(code));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar unit = text[i];
+        if (unit.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+            bytes.push_back('?');
+            continue;
+        }
+        bytes.push_back(EncodeChar(unit.unicode()));
     }
     return bytes;
 }

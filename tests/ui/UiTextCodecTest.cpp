@@ -45,6 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CodecCase{"LatinAccentIsQuestionMark", "café", "caf?"},
                     CodecCase{"HanIsQuestionMarkEach", "日本", "??"},
                     CodecCase{"EmojiIsOneQuestionMark", "a😀b", "a?b"},
+                    CodecCase{"ZeroWidthNoBreakSpace", "x\xEF\xBB\xBFy", "x?y"},
                     CodecCase{"ControlByte26Stays",
                               "a\x1A"
                               "b",
@@ -57,7 +58,7 @@ TEST(UiTextCodec, CharactersOutsideTheCodePageNeverBecomeByte26) {
         if (code >= 0xD800 && code <= 0xDFFF) {
             continue;
         }
-        const QString text = QString::fromUcs4(&code, 1);
+        const QString text(QChar(static_cast<char16_t>(code)));
         const std::string bytes = ToNoteBytes(text);
         ASSERT_EQ(bytes.size(), 1u) << static_cast<unsigned>(code);
         if (FromNoteBytes(bytes) != text) {
