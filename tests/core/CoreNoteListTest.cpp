@@ -1,0 +1,361 @@
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/NoteList.h"
+#include "tests/core/FakeRowView.h"
+
+using namespace tarvik;
+using tarvik::test::FakeRowView;
+
+namespace {
+
+struct Spec {
+    std::string note;
+    TNotePriority priority;
+};
+
+// Builds a list whose comments number the notes, so that moves of equal notes can be seen.
+void Fill(NoteList& list, const std::vector<Spec>& specs) {
+    for (std::size_t k = 0; k < specs.size(); ++k) {
+        list.AddNote(specs[k].note, std::to_string(k), "", specs[k].priority, false);
+    }
+}
+
+std::vector<std::string> Ids(const NoteList& list) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list.Count(); ++i) {
+        out.push_back(list.Item(i).Comment);
+    }
+    return out;
+}
+
+std::vector<std::string> Texts(const NoteList& list) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list.Count(); ++i) {
+        out.push_back(list.Item(i).Note);
+    }
+    return out;
+}
+
+int Sign(int v) {
+    return (v > 0) - (v < 0);
+}
+
+// The sort's steps written the plain way, recursing on every left part.
+void ReferenceSort(std::vector<const TNote*>& a, int first, int last) {
+    int i = 0;
+    do {
+        i = first;
+        int j = last;
+        const TNote* p = a[(first + last) / 2];
+        do {
+            while (CompareNotes(*a[i], *p) < 0) ++i;
+            while (CompareNotes(*a[j], *p) > 0) --j;
+            if (i <= j) {
+                std::swap(a[i], a[j]);
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        if (first < j)
+            ReferenceSort(a, first, j);
+        first = i;
+    } while (i < last);
+}
+
+// Sorts a copy of the list's order with ReferenceSort and gives the comments in that order.
+std::vector<std::string> ReferenceIds(const NoteList& list) {
+    std::vector<const TNote*> a;
+    for (int i = 0; i < list.Count(); ++i) {
+        a.push_back(&list.Item(i));
+    }
+    if (!a.empty()) {
+        ReferenceSort(a, 0, static_cast<int>(a.size()) - 1);
+    }
+    std::vector<std::string> out;
+    for (const TNote* n : a) {
+        out.push_back(n->Comment);
+    }
+    return out;
+}
+
+bool IsSorted(const NoteList& list) {
+    for (int i = 1; i < list.Count(); ++i) {
+        if (CompareNotes(list.Item(i - 1), list.Item(i)) > 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string Padded(int v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%08d", v);
+    return buf;
+}
+
+}  // namespace
+
+TEST(CoreNoteList, CompareNotesOrder) {
+    struct Row {
+        const char* name;
+        TNotePriority pa;
+        std::string a;
+        TNotePriority pb;
+        std::string b;
+        int sign;
+    };
+    const std::vector<Row> rows = {
+        {"priority decides first", npHigh, "z", npNormal, "a", -1},
+        {"capital before small", npNormal, "Zebra", npNormal, "apple", -1},
+        {"prefix first", npNormal, "abc", npNormal, "abcd", -1},
+        {"empty before all", npLow, "", npLow, "\x01", -1},
+        {"cyrillic capital before small", npNormal, "\xDF\xE1\xEB\xEE\xEA\xEE", npNormal,
+         "\xE0\xF0\xE1\xF3\xE7", -1},
+        {"bytes unsigned", npNormal, "\x7F", npNormal, "\x80", -1},
+        {"NUL is a byte", npNormal, std::string("a\0b", 3), npNormal, "a", 1},
+        {"value 3 after low", 3, "a", npLow, "z", 1},
+        {"200 after 3", 200, "a", 3, "a", 1},
+        {"255 is unsigned", 255, "a", 0, "a", 1},
+        {"comments ignored", npNormal, "same", npNormal, "same", 0},
+    };
+    for (const auto& r : rows) {
+        const TNote a{r.a, "one", "x", r.pa};
+        const TNote b{r.b, "two", "y", r.pb};
+        EXPECT_EQ(Sign(CompareNotes(a, b)), r.sign) << r.name;
+        EXPECT_EQ(Sign(CompareNotes(b, a)), -r.sign) << r.name;
+    }
+}
+
+TEST(CoreNoteList, SortOrders) {
+    struct Row {
+        const char* name;
+        std::vector<Spec> notes;
+        std::vector<std::string> ids;
+    };
+    const std::vector<Row> rows = {
+        {"empty", {}, {}},
+        {"one note", {{"a", npLow}}, {"0"}},
+        {"priority then text", {{"b", npNormal}, {"a", npNormal}, {"z", npHigh}}, {"2", "1", "0"}},
+        {"two equal notes swap", {{"x", npNormal}, {"x", npNormal}}, {"1", "0"}},
+        {"three equal notes reverse",
+         {{"x", npNormal}, {"x", npNormal}, {"x", npNormal}},
+         {"2", "1", "0"}},
+        {"values above low", {{"a", 200}, {"a", 3}, {"a", npLow}}, {"2", "1", "0"}},
+    };
+    for (const auto& r : rows) {
+        NoteList list;
+        Fill(list, r.notes);
+        list.Sort();
+        EXPECT_EQ(Ids(list), r.ids) << r.name;
+    }
+}
+
+TEST(CoreNoteList, SortingEqualNotesAgainSwapsThemBack) {
+    NoteList list;
+    Fill(list, {{"x", npNormal}, {"x", npNormal}});
+    list.Sort();
+    list.Sort();
+    EXPECT_EQ(Ids(list), (std::vector<std::string>{"0", "1"}));
+}
+
+TEST(CoreNoteList, SortMatchesRecursiveStepsOnRandomLists) {
+    std::mt19937 rng(12345);
+    for (int round = 0; round < 20000; ++round) {
+        const int n = static_cast<int>(rng() % 40);
+        const int letters = 1 + static_cast<int>(rng() % 4);
+        std::vector<Spec> specs;
+        for (int k = 0; k < n; ++k) {
+            std::string text(rng() % 3, 'a');
+            for (char& c : text) c = static_cast<char>('a' + rng() % letters);
+            specs.push_back({text, static_cast<TNotePriority>(rng() % 3 == 0 ? rng() % 256 : 1)});
+        }
+        NoteList list;
+        Fill(list, specs);
+        const auto expected = ReferenceIds(list);
+        list.Sort();
+        ASSERT_EQ(Ids(list), expected) << "round " << round;
+    }
+}
+
+TEST(CoreNoteList, MillionNoteSortsMatchRecursiveSteps) {
+    constexpr int kCount = 1000000;
+    struct Row {
+        const char* name;
+        std::string (*text)(int);
+    };
+    const std::vector<Row> rows = {
+        {"ascending", [](int k) { return Padded(k); }},
+        {"descending", [](int k) { return Padded(kCount - k); }},
+        {"all equal", [](int) { return std::string("same"); }},
+        {"few distinct texts", [](int k) { return Padded(k * 7919 % 13); }},
+    };
+    for (const auto& r : rows) {
+        NoteList list;
+        list.Reserve(kCount);
+        for (int k = 0; k < kCount; ++k) {
+            list.AddNote(r.text(k), std::to_string(k), "", npNormal, false);
+        }
+        const auto expected = ReferenceIds(list);
+        list.Sort();
+        EXPECT_EQ(Ids(list), expected) << r.name;
+    }
+}
+
+// With the middle note always the greatest of its range, every left part is all but one note of
+// its range: a sort that recursed per left part would go as deep as the list is long.
+TEST(CoreNoteList, SortOfWorstCaseInputRunsInASmallStack) {
+    constexpr int kCount = 20000;
+    std::vector<int> slot(kCount);
+    for (int k = 0; k < kCount; ++k) slot[k] = k;
+    std::vector<int> value(kCount);
+    for (int m = kCount; m >= 1; --m) {
+        const int mid = (m - 1) / 2;
+        value[slot[mid]] = m;
+        std::swap(slot[mid], slot[m - 1]);
+    }
+    NoteList list;
+    for (int k = 0; k < kCount; ++k) {
+        list.AddNote(Padded(value[k]), "", "", npNormal, false);
+    }
+
+    // 64 KiB of stack: a recursion 20000 deep cannot fit.
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 64 * 1024);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attr,
+                  [](void* p) -> void* {
+                      static_cast<NoteList*>(p)->Sort();
+                      return nullptr;
+                  },
+                  &list),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+
+    EXPECT_TRUE(IsSorted(list));
+    EXPECT_EQ(list.Item(0).Note, Padded(1));
+    EXPECT_EQ(list.Item(kCount - 1).Note, Padded(kCount));
+}
+
+TEST(CoreNoteList, IndexErrorsChangeNothing) {
+    struct Row {
+        const char* name;
+        void (*op)(NoteList&);
+        int index;
+    };
+    const std::vector<Row> rows = {
+        {"swap names J", [](NoteList& l) { l.SwapNotes(0, -1, true); }, -1},
+        {"swap names I first", [](NoteList& l) { l.SwapNotes(5, 9, true); }, 5},
+        {"exchange tests I first", [](NoteList& l) { l.Exchange(3, -2); }, 3},
+        {"delete at Count", [](NoteList& l) { l.Delete(3); }, 3},
+        {"item below zero", [](NoteList& l) { (void)l.Item(-1); }, -1},
+        {"refresh checks all rows first",
+         [](NoteList& l) {
+             l.RefreshNotes({0, 7});
+         },
+         7},
+    };
+    for (const auto& r : rows) {
+        FakeRowView view;
+        NoteList list(&view);
+        Fill(list, {{"a", npNormal}, {"b", npNormal}, {"c", npNormal}});
+        try {
+            r.op(list);
+            ADD_FAILURE() << r.name << ": no error";
+        } catch (const ListIndexError& e) {
+            EXPECT_EQ(e.Index(), r.index) << r.name;
+            EXPECT_EQ(std::string(e.what()),
+                      "List index out of bounds (" + std::to_string(r.index) + ")")
+                << r.name;
+        }
+        EXPECT_EQ(Ids(list), (std::vector<std::string>{"0", "1", "2"})) << r.name;
+        EXPECT_TRUE(view.log.empty()) << r.name;
+    }
+}
+
+TEST(CoreNoteList, DeleteAndClear) {
+    NoteList list;
+    Fill(list, {{"a", npNormal}, {"b", npNormal}, {"c", npNormal}});
+    list.Delete(1);
+    EXPECT_EQ(Texts(list), (std::vector<std::string>{"a", "c"}));
+    list.Delete(1);
+    list.Delete(0);
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_THROW(list.Delete(0), ListIndexError);
+    Fill(list, {{"a", npNormal}});
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(CoreNoteList, RefreshOperations) {
+    struct Row {
+        const char* name;
+        void (*op)(NoteList&);
+        std::vector<std::string> log;
+    };
+    const std::vector<Row> rows = {
+        {"full rebuild",
+         [](NoteList& l) { l.RefreshNotes({-1}); },
+         {"begin", "clear", "append a", "append b", "append c", "end"}},
+        {"rows in given order",
+         [](NoteList& l) {
+             l.RefreshNotes({2, 1});
+         },
+         {"replace 2 c", "replace 1 b"}},
+        {"empty list of rows", [](NoteList& l) { l.RefreshNotes({}); }, {}},
+        {"-1 among others is an index",
+         [](NoteList& l) {
+             l.RefreshNotes({-1, 0});
+         },
+         {}},
+        {"add without refresh", [](NoteList& l) { l.AddNote("d", "", "", npLow, false); }, {}},
+        {"add with refresh",
+         [](NoteList& l) { l.AddNote("d", "", "", npLow, true); },
+         {"begin", "clear", "append a", "append b", "append c", "append d", "end"}},
+        {"swap rewrites I then J",
+         [](NoteList& l) { l.SwapNotes(2, 0, true); },
+         {"replace 2 a", "replace 0 c"}},
+        {"swap with itself rewrites twice",
+         [](NoteList& l) { l.SwapNotes(1, 1, true); },
+         {"replace 1 b", "replace 1 b"}},
+        {"swap without refresh", [](NoteList& l) { l.SwapNotes(0, 1, false); }, {}},
+        {"sort never touches the view", [](NoteList& l) { l.Sort(); }, {}},
+    };
+    for (const auto& r : rows) {
+        FakeRowView view;
+        NoteList list(&view);
+        Fill(list, {{"a", npNormal}, {"b", npNormal}, {"c", npNormal}});
+        view.rows = {"a", "b", "c"};
+        view.selected = 1;
+        try {
+            r.op(list);
+        } catch (const ListIndexError&) {
+            EXPECT_TRUE(r.log.empty()) << r.name;
+        }
+        EXPECT_EQ(view.log, r.log) << r.name;
+    }
+}
+
+TEST(CoreNoteList, ReplacingRowsKeepsSelectionAndRebuildClearsIt) {
+    FakeRowView view;
+    NoteList list(&view);
+    Fill(list, {{"a", npNormal}, {"b", npNormal}});
+    list.RefreshNotes({-1});
+    view.selected = 1;
+    list.SwapNotes(0, 1, true);
+    EXPECT_EQ(view.rows, (std::vector<std::string>{"b", "a"}));
+    EXPECT_EQ(view.selected, 1);
+    list.Clear();
+    list.RefreshNotes({-1});
+    EXPECT_TRUE(view.rows.empty());
+    EXPECT_EQ(view.selected, -1);
+}
