@@ -1,0 +1,80 @@
+#include <stdexcept>
+#include <string>
+
+#include "core/NotesFile.h"
+#include "tests/ui/UiTestMain.h"
+#include "ui/ErrorGuard.h"
+
+namespace tarvik::ui {
+namespace {
+
+using testing_support::AnswerNextMessageBox;
+using testing_support::SeenBox;
+
+struct TextCase {
+    const char* name;
+    std::string message;
+    QString expected;
+};
+
+class UiErrorReportText : public testing::TestWithParam<TextCase> {};
+
+TEST_P(UiErrorReportText, AddsAFullStopOnlyAfterCharactersAboveIt) {
+    const TextCase& c = GetParam();
+    EXPECT_EQ(ErrorReportText(std::runtime_error(c.message)), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, UiErrorReportText,
+    testing::Values(TextCase{"Letter", "Cannot open clipboard", "Cannot open clipboard."},
+                    TextCase{"Digit", "I/O error 5", "I/O error 5."},
+                    TextCase{"Slash", "a/", "a/."}, TextCase{"FullStop", "Done.", "Done."},
+                    TextCase{"Blank", "Ends in a blank ", "Ends in a blank "},
+                    TextCase{"Hyphen", "a-", "a-"},
+                    TextCase{"Cyrillic", "Ошибка", QStringLiteral("Ошибка.")},
+                    TextCase{"Empty", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UiErrorReportText, DecodesTheNotesFileFieldOfAConversionError) {
+    // "Пр" in Windows-1251.
+    const ConversionError error(std::string("\xCF\xF0"));
+    EXPECT_EQ(ErrorReportText(error), QStringLiteral("'Пр' is not a valid integer value."));
+}
+
+TEST(UiGuarded, ReportsWhatAHandlerThrowsAndGoesOn) {
+    struct Case {
+        const char* name;
+        std::function<void()> handler;
+        QString text;
+    };
+    const Case cases[] = {
+        {"StandardError", [] { throw std::runtime_error("List index out of bounds (3)"); },
+         "List index out of bounds (3)"},  // ")" sorts below "."
+        {"AnythingElse", [] { throw 42; }, "Unknown error."},
+    };
+    for (const Case& c : cases) {
+        SeenBox seen;
+        AnswerNextMessageBox(seen, QMessageBox::Ok);
+        Guarded(c.handler);
+        ASSERT_TRUE(seen.shown) << c.name;
+        EXPECT_EQ(seen.title, QStringLiteral("Tarvik")) << c.name;
+        EXPECT_EQ(seen.text, c.text) << c.name;
+        EXPECT_EQ(seen.icon, QMessageBox::Critical) << c.name;
+        EXPECT_EQ(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok)) << c.name;
+        EXPECT_EQ(seen.modality, Qt::ApplicationModal) << c.name;
+    }
+}
+
+TEST(UiGuarded, ShowsNothingWhenTheHandlerSucceeds) {
+    bool ran = false;
+    Guarded([&] { ran = true; });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+}  // namespace
+}  // namespace tarvik::ui
+
+int main(int argc, char** argv) {
+    return tarvik::ui::testing_support::RunUiTests(argc, argv);
+}

@@ -1,0 +1,296 @@
+#include <QAction>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/ui/UiTestMain.h"
+#include "ui/TarvikMainForm.h"
+
+namespace tarvik::ui {
+namespace {
+
+using testing_support::AnswerNextMessageBox;
+using testing_support::SeenBox;
+using testing_support::TempSettings;
+
+constexpr const char* kIni = "[Startup]\r\nLoadFileAtStartup=0\r\n[Sort]\r\nAuto=0\r\n";
+
+class UiMainForm : public testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<TfrmTarvikMain>(settings.Path());
+        window->Timer1->stop();  // the tests set the states the tick would
+    }
+    void TearDown() override {
+        // Nothing may ask about unsaved changes while the fixture goes away.
+        window->Timer1->stop();
+    }
+    void AddNotes(int count) {
+        for (int i = 0; i < count; ++i) {
+            window->Notes()->AddNote("note " + std::to_string(i), "", "", npNormal, false);
+        }
+        window->Notes()->RefreshNotes({-1});
+    }
+
+    TempSettings settings{kIni};
+    std::unique_ptr<TfrmTarvikMain> window;
+};
+
+TEST_F(UiMainForm, ActionListHoldsTheSixteenActionsInItsOrder) {
+    struct Expected {
+        const char* name;
+        const char* caption;
+        const char* hint;
+        QKeySequence shortcut;
+    };
+    const Expected expected[] = {
+        {"acNew", "acNew", "Новый список", QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {"acOptions", "acOptions", "Настройки...", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O)},
+        {"acAbout", "acAbout", "О программе...", QKeySequence(Qt::CTRL | Qt::Key_F1)},
+        {"acOpen", "acOpen", "Открыть список", QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {"acSave", "acSave", "Сохранить список", QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {"acCopy", "Скопировать", "Скопировать в буфер", QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {"acAdd", "acAdd", "Добавить заметку", QKeySequence(Qt::Key_Insert)},
+        {"acDelete", "Удалить", "Удалить заметку", QKeySequence(Qt::Key_Delete)},
+        {"acEdit", "Редактировать...", "Редактировать заметку", QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {"acUpp", "В начало", "В начало списка", QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+        {"acUp", "Выше", "Выше", QKeySequence(Qt::CTRL | Qt::Key_Up)},
+        {"acDown", "Ниже", "Ниже", QKeySequence(Qt::CTRL | Qt::Key_Down)},
+        {"acDownn", "В конец", "В конец списка", QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+        {"acExit", "acExit", "Выход", QKeySequence(Qt::CTRL | Qt::Key_X)},
+        {"acSort", "acSort", "Сортировать", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S)},
+        {"acJump", "acJump", "Перейти по ссылке", QKeySequence(Qt::CTRL | Qt::Key_J)},
+    };
+    ASSERT_EQ(std::size(expected), window->aclMain.size());
+    for (std::size_t i = 0; i < window->aclMain.size(); ++i) {
+        const QAction* act = window->aclMain[i];
+        const Expected& e = expected[i];
+        EXPECT_EQ(act->objectName(), QString::fromLatin1(e.name)) << i;
+        EXPECT_EQ(act->text(), QString::fromUtf8(e.caption)) << e.name;
+        EXPECT_EQ(act->toolTip(), QString::fromUtf8(e.hint)) << e.name;
+        EXPECT_EQ(act->shortcut(), e.shortcut) << e.name;
+        EXPECT_FALSE(act->icon().isNull()) << e.name;
+    }
+}
+
+TEST_F(UiMainForm, ToolBarShowsTheActionsAndSeparatorsLeftToRight) {
+    std::vector<std::string> shown;
+    for (QAction* item : window->ToolBar1->actions()) {
+        shown.push_back(item->isSeparator() ? "|" : item->objectName().toStdString());
+    }
+    const std::vector<std::string> expected = {
+        "acNew",  "acOpen",  "acSave",   "acSort",    "|",       "acCopy", "acJump",
+        "|",      "acAdd",   "acDelete", "acEdit",    "|",       "acUpp",  "acUp",
+        "acDown", "acDownn", "|",        "acOptions", "acAbout", "|",      "acExit"};
+    EXPECT_EQ(shown, expected);
+    auto* button = qobject_cast<QToolButton*>(window->ToolBar1->widgetForAction(window->acNew));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->size(), QSize(23, 23));
+    EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+}
+
+TEST_F(UiMainForm, ContextMenuItemsSpellTheirKeysAndGreyWithTheirActions) {
+    struct Item {
+        const char* text;
+        QAction* act;
+    };
+    const Item expected[] = {
+        {"Скопировать\tCtrl+C", window->acCopy}, {"Редактировать...\tCtrl+E", window->acEdit},
+        {"Удалить\tDel", window->acDelete},      {nullptr, nullptr},
+        {"В начало\tCtrl+PgUp", window->acUpp},  {"Выше\tCtrl+Up", window->acUp},
+        {"Ниже\tCtrl+Down", window->acDown},     {"В конец\tCtrl+PgDn", window->acDownn},
+    };
+    const QList<QAction*> items = window->mainPopup->actions();
+    ASSERT_EQ(items.size(), static_cast<qsizetype>(std::size(expected)));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const Item& e = expected[i];
+        if (e.text == nullptr) {
+            EXPECT_TRUE(items[i]->isSeparator()) << i;
+            continue;
+        }
+        EXPECT_EQ(items[i]->text(), QString::fromUtf8(e.text)) << i;
+        for (const bool enabled : {false, true}) {
+            e.act->setEnabled(enabled);
+            EXPECT_EQ(items[i]->isEnabled(), enabled) << e.text;
+        }
+    }
+}
+
+TEST_F(UiMainForm, FileDialogsCarryTheirTitlesFilterAndOptions) {
+    EXPECT_EQ(window->dlgOpen->windowTitle(), QStringLiteral("Открыть список"));
+    EXPECT_EQ(window->dlgOpen->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(window->dlgOpen->acceptMode(), QFileDialog::AcceptOpen);
+    // The save title is spelt with a Latin "p" as its fourth letter.
+    const QString saveTitle = window->dlgSave->windowTitle();
+    EXPECT_EQ(saveTitle, QStringLiteral("Сохpанить список"));
+    EXPECT_EQ(saveTitle.at(3), QChar(u'p'));
+    EXPECT_EQ(window->dlgSave->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(window->dlgSave->defaultSuffix(), QStringLiteral("txt"));
+    EXPECT_FALSE(window->dlgSave->testOption(QFileDialog::DontConfirmOverwrite));
+    for (QFileDialog* dialog : {window->dlgOpen, window->dlgSave}) {
+        EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("Текстовые файлы (*.txt)")});
+    }
+}
+
+TEST_F(UiMainForm, OpensAtItsClientSizeWithTheStatusStrips) {
+    window->show();
+    EXPECT_EQ(window->size(), QSize(413, 253));
+    EXPECT_EQ(window->minimumSize(), QSize(413, 253));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Tarvik"));
+    EXPECT_EQ(window->CommentSTB->height(), 19);
+    EXPECT_EQ(window->UrlSTB->height(), 19);
+    EXPECT_FALSE(window->CommentSTB->isSizeGripEnabled());
+    EXPECT_TRUE(window->UrlSTB->isSizeGripEnabled());
+    EXPECT_EQ(window->NotesBox->width(), 413);
+    EXPECT_EQ(window->NotesBox->frameShadow(), QFrame::Sunken);
+}
+
+// Records the keys that reach the list as ordinary key presses.
+class KeyRecorder : public QObject {
+public:
+    std::vector<QKeyCombination> keys;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        const auto* press = static_cast<QKeyEvent*>(event);
+        const int key = press->key();
+        // The modifiers arrive as presses of their own; only the combined key matters.
+        if (key != Qt::Key_Control && key != Qt::Key_Alt && key != Qt::Key_Shift &&
+            key != Qt::Key_Meta) {
+            keys.push_back(press->keyCombination());
+        }
+        return false;
+    }
+};
+
+TEST_F(UiMainForm, ShortcutsRunEnabledActionsAndTreatDisabledOnesByTheirPlace) {
+    enum class Outcome { Runs, Swallowed, ReachesList };
+    struct Case {
+        const char* name;
+        QAction* TfrmTarvikMain::*act;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        bool enabled;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"CopyEnabled", &TfrmTarvikMain::acCopy, Qt::Key_C, Qt::ControlModifier, true,
+         Outcome::Runs},
+        {"CopyDisabled", &TfrmTarvikMain::acCopy, Qt::Key_C, Qt::ControlModifier, false,
+         Outcome::Swallowed},
+        {"DeleteDisabled", &TfrmTarvikMain::acDelete, Qt::Key_Delete, Qt::NoModifier, false,
+         Outcome::Swallowed},
+        {"UpDisabled", &TfrmTarvikMain::acUp, Qt::Key_Up, Qt::ControlModifier, false,
+         Outcome::Swallowed},
+        {"ToTopDisabled", &TfrmTarvikMain::acUpp, Qt::Key_PageUp, Qt::ControlModifier, false,
+         Outcome::Swallowed},
+        {"DownEnabled", &TfrmTarvikMain::acDown, Qt::Key_Down, Qt::ControlModifier, true,
+         Outcome::Runs},
+        {"ToBottomDisabled", &TfrmTarvikMain::acDownn, Qt::Key_PageDown, Qt::ControlModifier, false,
+         Outcome::Swallowed},
+        {"SortEnabled", &TfrmTarvikMain::acSort, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier,
+         true, Outcome::Runs},
+        {"SortDisabled", &TfrmTarvikMain::acSort, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier,
+         false, Outcome::ReachesList},
+        {"JumpDisabled", &TfrmTarvikMain::acJump, Qt::Key_J, Qt::ControlModifier, false,
+         Outcome::ReachesList},
+    };
+    AddNotes(3);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    KeyRecorder recorder;
+    window->NotesBox->installEventFilter(&recorder);
+    for (const Case& c : cases) {
+        window->NotesBox->SelectRow(0);
+        window->NotesBox->setFocus();
+        QAction* act = window.get()->*c.act;
+        act->setEnabled(c.enabled);
+        int runs = 0;
+        const auto connection = QObject::connect(act, &QAction::triggered, [&] { ++runs; });
+        recorder.keys.clear();
+        QTest::keyClick(window->NotesBox, c.key, c.mods);
+        QObject::disconnect(connection);
+        act->setEnabled(true);
+        EXPECT_EQ(runs, c.outcome == Outcome::Runs ? 1 : 0) << c.name;
+        EXPECT_EQ(recorder.keys.size(), c.outcome == Outcome::ReachesList ? 1u : 0u) << c.name;
+    }
+}
+
+TEST_F(UiMainForm, ExitAsksAboutAChangedListAndCancelKeepsTheWindowOpen) {
+    AddNotes(1);
+    window->Doc()->MarkModified();
+    window->show();
+    SeenBox seen;
+    AnswerNextMessageBox(seen, QMessageBox::Cancel);
+    window->acExit->trigger();
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.title, QString::fromUtf8(kSaveQuestionCaption));
+    EXPECT_EQ(seen.text, QString::fromUtf8(kSaveQuestionText));
+    EXPECT_EQ(seen.icon, QMessageBox::Warning);
+    EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(seen.defaultButton, QMessageBox::Yes);
+    EXPECT_EQ(seen.modality, Qt::ApplicationModal);
+    EXPECT_TRUE(window->isVisible());
+
+    // No discards the changes and lets the window close.
+    SeenBox again;
+    AnswerNextMessageBox(again, QMessageBox::No);
+    window->acExit->trigger();
+    EXPECT_TRUE(again.shown);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST(UiMainFormStart, AnErrorWhileCreatingIsReportedAndTheWindowStillOpens) {
+    TempSettings settings("");
+    const std::string bad = settings.WriteFile("bad.txt", "a[||]b[||]c[||]x\r\n");
+    settings.WriteFile("tarvik.ini", "[Startup]\r\nLoadFileAtStartup=1\r\nLoadFileName=" + bad +
+                                         "\r\n[Sort]\r\nAuto=0\r\n");
+    SeenBox seen;
+    AnswerNextMessageBox(seen, QMessageBox::Ok);
+    TfrmTarvikMain window(settings.Path());
+    window.Timer1->stop();
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.title, QStringLiteral("Tarvik"));
+    EXPECT_EQ(seen.text, QStringLiteral("'x' is not a valid integer value."));
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    window.show();
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_NE(window.NotesBox, nullptr);
+}
+
+TEST(UiMainFormStart, StatusLinesShowTheSelectedNotesCommentAndLink) {
+    TempSettings settings(kIni);
+    TfrmTarvikMain window(settings.Path());
+    window.Timer1->stop();
+    // "Заметка" in Windows-1251.
+    window.Notes()->AddNote("n", "\xC7\xE0\xEC\xE5\xF2\xEA\xE0", "www.example.com", npNormal, true);
+    window.NotesBox->SelectRow(0);
+    window.Doc()->Timer1Timer();
+    const auto panelText = [](QStatusBar* strip) {
+        const QList<QLabel*> labels = strip->findChildren<QLabel*>();
+        return labels.isEmpty() ? QString() : labels.first()->text();
+    };
+    EXPECT_EQ(panelText(window.CommentSTB), QStringLiteral("Заметка"));
+    EXPECT_EQ(panelText(window.UrlSTB), QStringLiteral("www.example.com"));
+    EXPECT_TRUE(window.ActionEnabled(ActionId::Jump));
+    EXPECT_FALSE(window.ActionEnabled(ActionId::Sort));
+}
+
+}  // namespace
+}  // namespace tarvik::ui
+
+int main(int argc, char** argv) {
+    return tarvik::ui::testing_support::RunUiTests(argc, argv);
+}

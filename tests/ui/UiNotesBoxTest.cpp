@@ -1,0 +1,265 @@
+#include <QDragEnterEvent>
+#include <QFontMetrics>
+#include <QImage>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTest>
+#include <QUrl>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/ui/UiTestMain.h"
+#include "ui/TarvikMainForm.h"
+
+namespace tarvik::ui {
+namespace {
+
+using testing_support::TempSettings;
+
+// Background yellow, high red, normal blue, low green: no two alike, none a palette colour.
+constexpr const char* kIni =
+    "[Startup]\r\nLoadFileAtStartup=0\r\n"
+    "[Colors]\r\nBk=65535\r\nHi=255\r\nNorm=16711680\r\nLo=32768\r\n"
+    "[Sort]\r\nAuto=0\r\n";
+
+const QColor kYellow(255, 255, 0);
+const QColor kRed(255, 0, 0);
+const QColor kBlue(0, 0, 255);
+const QColor kGreen(0, 128, 0);
+
+struct Row {
+    std::string text;
+    int priority;
+};
+
+class UiNotesBox : public testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<TfrmTarvikMain>(settings.Path());
+        window->Timer1->stop();  // the tests set the states the tick would
+        window->show();
+        box = window->NotesBox;
+        ASSERT_NE(box, nullptr);
+    }
+
+    void Fill(const std::vector<Row>& rows) {
+        for (const Row& row : rows) {
+            window->Notes()->AddNote(row.text, "", "", static_cast<TNotePriority>(row.priority),
+                                     false);
+        }
+        window->Notes()->RefreshNotes({-1});
+        window->ResizeNotes();
+    }
+
+    QImage Render() { return box->viewport()->grab().toImage(); }
+    QRect RowRect(int row) { return box->visualRect(box->model()->index(row, 0)); }
+    int Measure(const std::string& text) {
+        return QFontMetrics(box->font()).horizontalAdvance(QString::fromLatin1(text));
+    }
+
+    TempSettings settings{kIni};
+    std::unique_ptr<TfrmTarvikMain> window;
+    TDropListBox* box = nullptr;
+};
+
+// Glyph edges are blended with the fill, so a text pixel counts when it is close to the colour.
+bool Near(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) <= 40 && std::abs(a.green() - b.green()) <= 40 &&
+           std::abs(a.blue() - b.blue()) <= 40;
+}
+
+int CountPixels(const QImage& image, const QRect& area, const QColor& color) {
+    int count = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            count += Near(image.pixelColor(x, y), color) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+TEST_F(UiNotesBox, DrawsEachRowInItsPriorityColourAndTheSelectionInHighlightColours) {
+    Fill({{"HHHHHHHH", 0}, {"HHHHHHHH", 1}, {"HHHHHHHH", 2}, {"HHHHHHHH", 7}, {"HHHHHHHH", 1}});
+    box->SelectRow(4);
+    const QPalette& system = window->palette();
+    struct Case {
+        const char* name;
+        int row;
+        QColor fill;
+        QColor text;
+    };
+    const Case cases[] = {
+        {"High", 0, kYellow, kRed},
+        {"Normal", 1, kYellow, kBlue},
+        {"Low", 2, kYellow, kGreen},
+        {"OutOfRangeUsesTheListTextColour", 3, kYellow, box->palette().color(QPalette::Text)},
+        {"Selected", 4, system.color(QPalette::Highlight), system.color(QPalette::HighlightedText)},
+    };
+    const QImage image = Render();
+    const QColor allTexts[] = {kRed, kBlue, kGreen, box->palette().color(QPalette::Text),
+                               system.color(QPalette::HighlightedText)};
+    for (const Case& c : cases) {
+        const QRect rect = RowRect(c.row);
+        const QPoint blank(box->viewport()->width() - 3, rect.center().y());
+        EXPECT_EQ(image.pixelColor(blank).rgb(), c.fill.rgb()) << c.name;
+        EXPECT_GT(CountPixels(image, rect, c.text), 0) << c.name;
+        for (const QColor& other : allTexts) {
+            if (other.rgb() != c.text.rgb()) {
+                EXPECT_EQ(CountPixels(image, rect, other), 0) << c.name;
+            }
+        }
+    }
+    // The area below the last row shows the background setting too.
+    EXPECT_EQ(image.pixelColor(5, box->viewport()->height() - 2).rgb(), kYellow.rgb());
+}
+
+TEST_F(UiNotesBox, WritesTheTextAtTwoPixelsFromTheRowOriginAndScrollsItSideways) {
+    Fill({{"H" + std::string(300, 'W'), 1}});
+    const QRect rect = RowRect(0);
+    const QImage before = Render();
+    int first = -1;
+    for (int x = 0; x < before.width() && first < 0; ++x) {
+        if (CountPixels(before, QRect(x, rect.top(), 1, rect.height()), kBlue) > 0) {
+            first = x;
+        }
+    }
+    EXPECT_GE(first, 2);
+    EXPECT_LE(first, 4);
+
+    constexpr int kShift = 20;
+    box->horizontalScrollBar()->setValue(kShift);
+    const QImage after = Render();
+    for (int x = 0; x < 100; ++x) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            ASSERT_EQ(after.pixelColor(x, y).rgb(), before.pixelColor(x + kShift, y).rgb())
+                << x << "," << y;
+        }
+    }
+}
+
+TEST_F(UiNotesBox, SidewaysRangeIsTheWidestTextPlusFour) {
+    struct Case {
+        const char* name;
+        std::vector<Row> rows;
+        std::string widest;
+    };
+    const Case cases[] = {
+        {"Empty", {}, ""},
+        {"WidestIsNotTheLongest", {{"iiiiiiiiiiii", 1}, {"WWWWWWWW", 0}, {"ab", 2}}, "WWWWWWWW"},
+        {"WiderThanTheList", {{std::string(200, 'W'), 1}, {"x", 1}}, std::string(200, 'W')},
+    };
+    for (const Case& c : cases) {
+        window->Notes()->Clear();
+        Fill(c.rows);
+        const int extent = Measure(c.widest) + 4;
+        EXPECT_EQ(box->HorizontalExtent(), extent) << c.name;
+        const int hidden = std::max(0, extent - box->viewport()->width());
+        EXPECT_EQ(box->horizontalScrollBar()->maximum(), hidden) << c.name;
+    }
+}
+
+TEST_F(UiNotesBox, SidewaysRangeFollowsEditsAndIgnoresResizes) {
+    Fill({{"WWWWWWWWWW", 1}, {"ab", 1}});
+    const int wide = Measure("WWWWWWWWWW") + 4;
+    window->resize(window->width() + 40, window->height() + 10);
+    EXPECT_EQ(box->HorizontalExtent(), wide);
+
+    // The widest row grows narrower: the range is taken again from every row.
+    window->Notes()->Item(0).Note = "abc";
+    window->Notes()->RefreshNotes({0});
+    window->ResizeNotes();
+    EXPECT_EQ(box->HorizontalExtent(), Measure("abc") + 4);
+
+    // An appended row that is the widest widens it without a rebuild.
+    box->AppendRow("WWWWWWWWWWWWWWWW");
+    window->ResizeNotes();
+    EXPECT_EQ(box->HorizontalExtent(), Measure("WWWWWWWWWWWWWWWW") + 4);
+}
+
+TEST_F(UiNotesBox, PressSelectsWithTheRightButtonAndClearsBelowTheRows) {
+    box->popupMenu = nullptr;  // no menu to wait on after a right press
+    Fill({{"a", 1}, {"b", 1}, {"c", 1}});
+    struct Case {
+        const char* name;
+        int selectedBefore;
+        Qt::MouseButton button;
+        int pressedRow;  // -1: below the last row
+        int selectedAfter;
+    };
+    const Case cases[] = {
+        {"RightSelectsTheRowUnderThePointer", 0, Qt::RightButton, 2, 2},
+        {"RightWithNothingSelected", -1, Qt::RightButton, 1, 1},
+        {"LeftSelectsAsAListDoes", 0, Qt::LeftButton, 1, 1},
+        {"MiddleChangesNothing", 0, Qt::MiddleButton, 2, 0},
+        {"LeftBelowTheRowsClears", 1, Qt::LeftButton, -1, -1},
+        {"RightBelowTheRowsClears", 1, Qt::RightButton, -1, -1},
+        {"MiddleBelowTheRowsClears", 1, Qt::MiddleButton, -1, -1},
+    };
+    for (const Case& c : cases) {
+        box->ClearSelection();
+        if (c.selectedBefore >= 0) {
+            box->SelectRow(c.selectedBefore);
+        }
+        const QPoint pos = c.pressedRow >= 0 ? RowRect(c.pressedRow).center()
+                                             : QPoint(5, box->viewport()->height() - 3);
+        QTest::mousePress(box->viewport(), c.button, Qt::NoModifier, pos);
+        QTest::mouseRelease(box->viewport(), c.button, Qt::NoModifier, pos);
+        EXPECT_EQ(box->SelectedRow(), c.selectedAfter) << c.name;
+    }
+}
+
+void Drop(QWidget* target, const QStringList& paths) {
+    QList<QUrl> urls;
+    for (const QString& path : paths) {
+        urls.append(QUrl::fromLocalFile(path));
+    }
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+}
+
+TEST_F(UiNotesBox, OpensOnlyTheFirstDroppedFileAndOnlyWhenItEndsInDotTxt) {
+    struct Case {
+        const char* name;
+        QStringList dropped;
+        std::string opened;  // empty: nothing opened
+    };
+    const Case cases[] = {
+        {"LowerCaseTxt", {"/data/a.txt"}, "/data/a.txt"},
+        {"UpperCaseTxt", {"/data/a.TXT"}, ""},
+        {"DotInTheFolderName", {"/data/dir.txt/file"}, ""},
+        {"NoDotAtAll", {"/data/readme"}, ""},
+        {"TwoFilesTheFirstCounts", {"/data/a.txt", "/data/b.txt"}, "/data/a.txt"},
+        {"TwoFilesTheFirstIsNotTxt", {"/data/a.doc", "/data/b.txt"}, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> opened;
+        box->onDropFile = [&](const std::string& path) { opened.push_back(path); };
+        Drop(box->viewport(), c.dropped);
+        const std::vector<std::string> expected =
+            c.opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opened};
+        EXPECT_EQ(opened, expected) << c.name;
+    }
+}
+
+TEST_F(UiNotesBox, ADroppedNotesFileIsOpenedInTheList) {
+    const std::string file =
+        settings.WriteFile("dropped.txt", "one[||]c[||]u[||]1\r\ntwo[||][||][||]0\r\n");
+    Drop(box->viewport(), {QString::fromStdString(file)});
+    ASSERT_EQ(box->RowCount(), 2);
+    EXPECT_EQ(box->Model().RowText(0), "one");
+    EXPECT_EQ(box->Model().RowText(1), "two");
+}
+
+}  // namespace
+}  // namespace tarvik::ui
+
+int main(int argc, char** argv) {
+    return tarvik::ui::testing_support::RunUiTests(argc, argv);
+}
