@@ -1,0 +1,442 @@
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/NotesFile.h"
+#include "tests/core/FakeRowView.h"
+
+namespace tarvik {
+// Equality and printing for the expectations; only this test needs them.
+bool operator==(const TNote& a, const TNote& b) {
+    return a.Note == b.Note && a.Comment == b.Comment && a.URL == b.URL && a.Priority == b.Priority;
+}
+
+std::ostream& operator<<(std::ostream& os, const TNote& n) {
+    return os << "{" << testing::PrintToString(n.Note) << ", " << testing::PrintToString(n.Comment)
+              << ", " << testing::PrintToString(n.URL) << ", " << int{n.Priority} << "}";
+}
+
+}  // namespace tarvik
+
+namespace fs = std::filesystem;
+using namespace tarvik;
+using tarvik::test::FakeRowView;
+
+namespace {
+
+using namespace std::string_literals;
+
+struct Reported {
+    std::string text;
+    std::string caption;
+    unsigned flags;
+};
+
+struct RecordingReport : IFileErrorReport {
+    std::vector<Reported> calls;
+    void ShowFileError(const std::string& text, const std::string& caption,
+                       unsigned flags) override {
+        calls.push_back({text, caption, flags});
+    }
+};
+
+std::vector<TNote> Notes(const NoteList& list) {
+    std::vector<TNote> out;
+    for (int i = 0; i < list.Count(); ++i) {
+        out.push_back(list.Item(i));
+    }
+    return out;
+}
+
+std::vector<std::string> Texts(const NoteList& list) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list.Count(); ++i) {
+        out.push_back(list.Item(i).Note);
+    }
+    return out;
+}
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteAll(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+class CoreNotesFile : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("tarvik-notes-" + std::to_string(::getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path dir_;
+};
+
+struct ReadCase {
+    const char* name;
+    std::string bytes;
+    std::vector<TNote> notes;
+    std::optional<std::string> badField;  // the conversion error stops the reading there
+};
+
+const std::vector<ReadCase>& ReadCases() {
+    static const std::vector<ReadCase> cases = {
+        {"empty file", "", {}, {}},
+        {"three delimiters and 1", "[||][||][||]1\r\n", {{"", "", "", 1}}, {}},
+        {"no delimiter", "just a line\r\n", {{"just a line", "", "", 1}}, {}},
+        {"two fields", "a[||]b\r\n", {{"a", "b", "", 1}}, {}},
+        {"empty priority", "a[||]b[||]c[||]\r\n", {{"a", "b", "c", 1}}, {}},
+        {"fifth field dropped", "a[||]b[||]c[||]2[||]e[||]\r\n", {{"a", "b", "c", 2}}, {}},
+        {"priority forms",
+         "a[||][||][||] 2\r\nb[||][||][||]+1\r\nc[||][||][||]$2\r\nd[||][||][||]0x2\r\n"
+         "e[||][||][||]007\r\nf[||][||][||]-1\r\ng[||][||][||]257\r\nh[||][||][||]$102\r\n"
+         "i[||][||][||]256\r\n",
+         {{"a", "", "", 2},
+          {"b", "", "", 1},
+          {"c", "", "", 2},
+          {"d", "", "", 2},
+          {"e", "", "", 7},
+          {"f", "", "", 255},
+          {"g", "", "", 1},
+          {"h", "", "", 2},
+          {"i", "", "", 0}},
+         {}},
+        {"trailing blank", "a[||][||][||]1\r\nb[||][||][||]2 \r\nc\r\n", {{"a", "", "", 1}}, "2 "},
+        {"blanks only", "a[||][||][||]   \r\n", {}, "   "},
+        {"sign before hex", "a[||][||][||]+$2\r\n", {}, "+$2"},
+        {"letters", "a[||][||][||]abc\r\n", {}, "abc"},
+        {"300 digits", "a[||][||][||]" + std::string(300, '9') + "\r\n", {}, std::string(300, '9')},
+        {"CR only", "a\rb[||]c\r", {{"a", "", "", 1}, {"b", "c", "", 1}}, {}},
+        {"LF only is one line", "a[||][||][||]0\nb[||][||][||]1\n", {}, "0\nb"},
+        {"single note ended by LF", "a[||][||][||]0\n", {}, "0\n"},
+        {"LF inside a field", "a\nb[||]c\r\n", {{"a\nb", "c", "", 1}}, {}},
+        {"CR CR LF gives an empty line",
+         "a\r\r\nb",
+         {{"a", "", "", 1}, {"", "", "", 1}, {"b", "", "", 1}},
+         {}},
+        {"LF CR", "a\n\rb", {{"a\n", "", "", 1}, {"b", "", "", 1}}, {}},
+        {"byte 26 mid line",
+         "a\r\nbc\x1A"
+         "de\r\nf\r\n",
+         {{"a", "", "", 1}, {"bc", "", "", 1}},
+         {}},
+        {"byte 26 at line start",
+         "a\r\n\x1A"
+         "b\r\n",
+         {{"a", "", "", 1}},
+         {}},
+        {"byte 26 after lone CR", "a\r\x1A", {{"a", "", "", 1}}, {}},
+        {"last line without line end",
+         "a\r\nb[||][||][||]0",
+         {{"a", "", "", 1}, {"b", "", "", 0}},
+         {}},
+        {"empty line at the end", "a\r\n\r\n", {{"a", "", "", 1}, {"", "", "", 1}}, {}},
+        {"byte order mark",
+         "\xEF\xBB\xBF"
+         "a\r\n",
+         {{"\xEF\xBB\xBF"
+           "a",
+           "", "", 1}},
+         {}},
+        {"NUL and tab bytes", "a\0b[||]\t[||]\0\r\n"s, {{"a\0b"s, "\t", "\0"s, 1}}, {}},
+        {"delimiter in the text", "x[||]y[||]c[||]u[||]1\r\n", {}, "u"},
+        {"binary garbage", "\xFF\x00\x01\x1B\r\n"s, {{"\xFF\x00\x01\x1B"s, "", "", 1}}, {}},
+    };
+    return cases;
+}
+
+void ExpectCase(const ReadCase& c, const NoteList& list, const std::optional<std::string>& field,
+                const std::string& how) {
+    EXPECT_EQ(Notes(list), c.notes) << c.name << " " << how;
+    EXPECT_EQ(field, c.badField) << c.name << " " << how;
+}
+
+}  // namespace
+
+TEST(CoreNotesReading, BytesInAnyBlockSizeGiveTheSameNotes) {
+    for (const auto& c : ReadCases()) {
+        for (std::size_t block :
+             {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}}) {
+            NoteList list;
+            std::optional<std::string> field;
+            try {
+                if (block == 0) {
+                    ParseNotes(c.bytes, list);
+                } else {
+                    NotesReader reader(list);
+                    std::string_view rest = c.bytes;
+                    while (!rest.empty() && reader.Feed(rest.substr(0, block))) {
+                        rest.remove_prefix(std::min(block, rest.size()));
+                    }
+                    reader.Finish();
+                }
+            } catch (const ConversionError& e) {
+                field = e.Field();
+            }
+            ExpectCase(c, list, field, "block " + std::to_string(block));
+        }
+    }
+}
+
+TEST_F(CoreNotesFile, ReadingAFileEndsWithRowsShowingTheNotes) {
+    for (const auto& c : ReadCases()) {
+        const fs::path file = dir_ / "case.txt";
+        WriteAll(file, c.bytes);
+        FakeRowView view;
+        NoteList list(&view);
+        RecordingReport report;
+        std::optional<std::string> field;
+        try {
+            ReadNotesFile(file.string(), list, false, report);
+        } catch (const ConversionError& e) {
+            field = e.Field();
+            EXPECT_EQ(std::string(e.what()), "'" + e.Field() + "' is not a valid integer value");
+        }
+        ExpectCase(c, list, field, "file");
+        EXPECT_TRUE(report.calls.empty()) << c.name;
+        // Also after the conversion error, the one full rebuild shows exactly the notes read.
+        EXPECT_EQ(view.rows, Texts(list)) << c.name;
+        EXPECT_EQ(std::count(view.log.begin(), view.log.end(), "clear"), 1) << c.name;
+    }
+}
+
+TEST_F(CoreNotesFile, SplitLine) {
+    struct Row {
+        const char* name;
+        std::string line;
+        std::string delimiter;
+        int count;
+        std::vector<std::string> fields;
+    };
+    const std::vector<Row> rows = {
+        {"exact", "a[||]b[||]c[||]d", "[||]", 4, {"a", "b", "c", "d"}},
+        {"missing fields empty", "a", "[||]", 4, {"a", "", "", ""}},
+        {"rest dropped with its delimiter", "a[||]b[||]", "[||]", 2, {"a", "b"}},
+        {"leftmost occurrence", "x[[||]y[||]z", "[||]", 2, {"x[", "y"}},
+        {"empty line", "", "[||]", 3, {"", "", ""}},
+        {"case-sensitive", "aXb", "x", 2, {"aXb", ""}},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(SplitLine(r.line, r.delimiter, r.count), r.fields) << r.name;
+    }
+}
+
+TEST_F(CoreNotesFile, ReadAppendsToTheListAndSortsWhenAsked) {
+    const fs::path file = dir_ / "notes.txt";
+    WriteAll(file, "b[||][||][||]1\r\nz[||][||][||]0\r\na[||][||][||]1\r\n");
+    for (bool autoSort : {false, true}) {
+        FakeRowView view;
+        NoteList list(&view);
+        list.AddNote("kept", "", "", npLow, false);
+        RecordingReport report;
+        ReadNotesFile(file.string(), list, autoSort, report);
+        const std::vector<std::string> expected =
+            autoSort ? std::vector<std::string>{"z", "a", "b", "kept"}
+                     : std::vector<std::string>{"kept", "b", "z", "a"};
+        EXPECT_EQ(Texts(list), expected) << autoSort;
+        EXPECT_EQ(view.rows, expected) << autoSort;
+        EXPECT_EQ(view.log.front(), "begin");
+        EXPECT_EQ(view.log.back(), "end");
+    }
+}
+
+TEST_F(CoreNotesFile, ConversionErrorSkipsTheSort) {
+    const fs::path file = dir_ / "notes.txt";
+    WriteAll(file, "b[||][||][||]1\r\na[||][||][||]1\r\nc[||][||][||]x\r\nd\r\n");
+    FakeRowView view;
+    NoteList list(&view);
+    RecordingReport report;
+    EXPECT_THROW(ReadNotesFile(file.string(), list, true, report), ConversionError);
+    EXPECT_EQ(Texts(list), (std::vector<std::string>{"b", "a"}));
+    EXPECT_EQ(view.rows, Texts(list));
+}
+
+TEST_F(CoreNotesFile, FixtureWithMixedLineEnds) {
+    FakeRowView view;
+    NoteList list(&view);
+    RecordingReport report;
+    ReadNotesFile(TARVIK_TEST_DATA "/notes-mixed.txt", list, false, report);
+    const std::vector<TNote> expected = {
+        {"\xCA\xF3\xEF\xE8\xF2\xFC \xF5\xEB\xE5\xE1", "\xE1\xE5\xEB\xFB\xE9", "", npNormal},
+        {"Call Ann", "", "", npHigh},
+        {"Read the manual", "chapter 3", "https://example.org/manual", npLow},
+        {"Odd value from another tool", "", "", 7},
+        {"after a lone CR", "", "", npNormal},
+        {"last before Ctrl+Z", "", "", npNormal},
+    };
+    EXPECT_EQ(Notes(list), expected);
+    EXPECT_TRUE(report.calls.empty());
+}
+
+TEST_F(CoreNotesFile, WritesTheExactBytes) {
+    struct Row {
+        const char* name;
+        std::vector<TNote> notes;
+        std::string bytes;
+    };
+    const std::vector<Row> rows = {
+        {"empty list", {}, ""},
+        {"one high note", {{"Call Ann", "", "", npHigh}}, "Call Ann[||][||][||]0\r\n"},
+        {"all fields",
+         {{"a", "b", "c", npLow}, {"", "", "", 255}},
+         "a[||]b[||]c[||]2\r\n[||][||][||]255\r\n"},
+    };
+    for (const auto& r : rows) {
+        NoteList list;
+        for (const auto& n : r.notes) {
+            list.AddNote(n.Note, n.Comment, n.URL, n.Priority, false);
+        }
+        const fs::path file = dir_ / "out.txt";
+        WriteAll(file, "old content");
+        RecordingReport report;
+        EXPECT_TRUE(WriteNotesFile(file.string(), list, report)) << r.name;
+        EXPECT_TRUE(report.calls.empty()) << r.name;
+        EXPECT_EQ(ReadAll(file), r.bytes) << r.name;
+        EXPECT_EQ(FormatNotes(list), r.bytes) << r.name;
+    }
+}
+
+// Every byte but CR and 26 survives, NUL and a lone LF included, with every priority value.
+TEST_F(CoreNotesFile, EveryByteValueSurvivesARoundTrip) {
+    std::string all;
+    for (int b = 0; b < 256; ++b) {
+        if (b != '\r' && b != 26) {
+            all.push_back(static_cast<char>(b));
+        }
+    }
+    NoteList list;
+    for (int p = 0; p < 256; ++p) {
+        std::string rotated = all.substr(p % all.size()) + all.substr(0, p % all.size());
+        list.AddNote(rotated, std::string(rotated.rbegin(), rotated.rend()),
+                     "[|" + rotated.substr(0, 3), static_cast<TNotePriority>(p), false);
+    }
+    list.AddNote("", "", "", npNormal, false);
+    const fs::path file = dir_ / "all.txt";
+    RecordingReport report;
+    ASSERT_TRUE(WriteNotesFile(file.string(), list, report));
+    NoteList back;
+    ReadNotesFile(file.string(), back, false, report);
+    EXPECT_TRUE(report.calls.empty());
+    EXPECT_EQ(Notes(back), Notes(list));
+}
+
+TEST_F(CoreNotesFile, LinesLongerThanAReadBlock) {
+    constexpr std::size_t kBlock = 1 << 20;
+    const std::string first(kBlock - 1, 'x');  // its CR ends the first block, LF opens the next
+    const std::string second(3 * kBlock + 7, '\xE9');  // spans several blocks
+    const fs::path file = dir_ / "long.txt";
+    WriteAll(file, first + "\r\n" + second + "[||]c[||]u[||]2\r\n\n");
+    NoteList list;
+    RecordingReport report;
+    ReadNotesFile(file.string(), list, false, report);
+    const std::vector<TNote> expected = {
+        {first, "", "", 1}, {second, "c", "u", 2}, {"\n", "", "", 1}};
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_TRUE(Notes(list) == expected);
+}
+
+TEST_F(CoreNotesFile, FileErrorsAreReportedUnderTheirCaption) {
+    struct Row {
+        const char* name;
+        fs::path path;
+        std::string text;
+    };
+    fs::create_directories(dir_ / "folder");
+    const std::vector<Row> rows = {
+        {"missing file", dir_ / "missing.txt", "File not found"},
+        {"missing folder", dir_ / "nofolder" / "notes.txt", "Invalid filename"},
+        {"a folder", dir_ / "folder", "File access denied"},
+        {"a file as folder", dir_ / "plain" / "x.txt", "Invalid filename"},
+    };
+    WriteAll(dir_ / "plain", "a\r\n");
+    for (const auto& r : rows) {
+        FakeRowView view;
+        NoteList list(&view);
+        list.AddNote("kept", "", "", npNormal, true);
+        RecordingReport report;
+        ReadNotesFile(r.path.string(), list, true, report);
+        ASSERT_EQ(report.calls.size(), 1u) << r.name;
+        EXPECT_EQ(report.calls[0].text, r.text) << r.name;
+        EXPECT_EQ(report.calls[0].caption, "Ошибка чтения файла \r\n" + r.path.string()) << r.name;
+        EXPECT_EQ(report.calls[0].flags, 0x2010u) << r.name;
+        EXPECT_EQ(Texts(list), std::vector<std::string>{"kept"}) << r.name;
+        EXPECT_EQ(view.rows, Texts(list)) << r.name;
+    }
+}
+
+TEST_F(CoreNotesFile, WriteErrorsAreReportedAndTheOldFileStays) {
+    NoteList list;
+    list.AddNote("new", "", "", npNormal, false);
+    const fs::path path = dir_ / "nofolder" / "notes.txt";
+    RecordingReport report;
+    EXPECT_FALSE(WriteNotesFile(path.string(), list, report));
+    ASSERT_EQ(report.calls.size(), 1u);
+    EXPECT_EQ(report.calls[0].text, "Invalid filename");
+    EXPECT_EQ(report.calls[0].caption, "Ошибка записи в файл\r\n" + path.string());
+    EXPECT_EQ(report.calls[0].flags, 0x2010u);
+}
+
+// Root may write anything: the refusals are checked in a child that has become nobody.
+TEST_F(CoreNotesFile, PermissionsAreRefusedForAnOrdinaryUser) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) {
+        GTEST_SKIP() << "no user nobody";
+    }
+    const fs::path readOnly = dir_ / "readonly.txt";
+    const fs::path unreadable = dir_ / "unreadable.txt";
+    WriteAll(readOnly, "old\r\n");
+    WriteAll(unreadable, "secret\r\n");
+    ::chmod(readOnly.c_str(), 0444);
+    ::chmod(unreadable.c_str(), 0200);
+    ::chmod(dir_.c_str(), 0777);
+    ::chown(unreadable.c_str(), nobody->pw_uid, nobody->pw_gid);
+    ::chmod(unreadable.c_str(), 0200);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) {
+            ::_exit(10);
+        }
+        NoteList list;
+        list.AddNote("new", "", "", npNormal, false);
+        RecordingReport report;
+        if (WriteNotesFile(readOnly.string(), list, report))
+            ::_exit(11);
+        if (report.calls.size() != 1 || report.calls[0].text != "File access denied" ||
+            report.calls[0].caption != "Ошибка записи в файл\r\n" + readOnly.string()) {
+            ::_exit(12);
+        }
+        NoteList read;
+        ReadNotesFile(unreadable.string(), read, false, report);
+        if (report.calls.size() != 2 || report.calls[1].text != "File access denied" ||
+            report.calls[1].caption != "Ошибка чтения файла \r\n" + unreadable.string() ||
+            read.Count() != 0) {
+            ::_exit(13);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadAll(readOnly), "old\r\n");
+}
