@@ -8,7 +8,8 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tarvik"));
+    // No display name of its own: on X11 Qt would append it to every window caption, and the
+    // captions are fixed texts. The display name falls back to this one.
     QIcon icon;
     icon.addFile(QStringLiteral(":/icons/tarvik-16.png"), QSize(16, 16));
     icon.addFile(QStringLiteral(":/icons/tarvik-32.png"), QSize(32, 32));
