@@ -5,9 +5,17 @@
 
 #include "settings/Settings.h"
 
+class QCheckBox;
 class QFileDialog;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
 
 namespace tarvik::ui {
+
+class TColorDropDown;
 
 // The options dialog. Reads its starting values from the settings file and from `current`;
 // OK writes the seven keys to the settings file (a failed write is reported through the error
@@ -18,6 +26,46 @@ class TOptionsForm : public QDialog {
 public:
     TOptionsForm(QWidget* parent, const Settings& current, std::string settingsPath,
                  QFileDialog& dlgOpen);
+
+    QGroupBox* GroupBox1 = nullptr;
+    QCheckBox* AutoLoadCheckBox = nullptr;
+    QLineEdit* AutoLoadFileName = nullptr;
+    QToolButton* ChooseAutoLoadFile = nullptr;
+    QPushButton* OKButton = nullptr;
+    QPushButton* CancelButton = nullptr;
+    QGroupBox* ColorsGroup = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    TColorDropDown* BkColor = nullptr;
+    TColorDropDown* HiColor = nullptr;
+    TColorDropDown* NormColor = nullptr;
+    TColorDropDown* LoColor = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QLabel* HiExample = nullptr;
+    QLabel* NormExample = nullptr;
+    QLabel* LoExample = nullptr;
+    QGroupBox* GroupBox3 = nullptr;
+    QCheckBox* AutoSortCheckBox = nullptr;
+
+    void ChooseAutoLoadFileClick();
+    void AutoLoadCheckBoxClick(QCheckBox* sender);
+    void FormCreate();
+    void BkColorChange(TColorDropDown* sender);
+    void HiColorChange(TColorDropDown* sender);
+    void NormColorChange(TColorDropDown* sender);
+    void LoColorChange(TColorDropDown* sender);
+    void OKButtonClick();
+
+private:
+    void CreateControls();
+    void SetTabOrder();
+    void WriteSettings();
+
+    Settings current_;
+    std::string settingsPath_;
+    QFileDialog& dlgOpen_;
 };
 
 }  // namespace tarvik::ui

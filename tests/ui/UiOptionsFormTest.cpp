@@ -1,0 +1,427 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+#include <memory>
+
+#include "core/NoteList.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
+#include "ui/ColorDropDown.h"
+#include "ui/ColorMap.h"
+#include "ui/TarvikOptionsForm.h"
+
+using namespace tarvik;
+using namespace tarvik::ui;
+
+namespace {
+
+QColor Mapped(TColor color) {
+    return ToQColor(color, QApplication::palette());
+}
+
+void ChooseInList(TColorDropDown& control, int index) {
+    control.showPopup();
+    control.view()->setCurrentIndex(control.model()->index(index, 0));
+    QKeyEvent enter(QEvent::ShortcutOverride, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(control.view(), &enter);
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs `answer` on the next modal window that comes up.
+void WhenModal(std::function<void(QWidget*)> answer) {
+    QTimer::singleShot(0, [answer] { answer(QApplication::activeModalWidget()); });
+}
+
+class OptionsFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath(QStringLiteral("tarvik.ini"));
+        dlgOpen.setOption(QFileDialog::DontUseNativeDialog);
+        current.AutoSort = true;
+    }
+
+    std::unique_ptr<TOptionsForm> Open() {
+        auto form = std::make_unique<TOptionsForm>(nullptr, current, path.toStdString(), dlgOpen);
+        form->show();
+        return form;
+    }
+
+    // What the main window does after OK: the settings in memory come back from the file.
+    void Reload() { LoadSettings(current, IniFile(path.toStdString()), nullptr); }
+
+    IniFile Ini() const { return IniFile(path.toStdString()); }
+
+    QTemporaryDir dir;
+    QString path;
+    QFileDialog dlgOpen;
+    Settings current;
+};
+
+TEST_F(OptionsFormTest, FirstRunWithoutSettingsFileShowsDefaults) {
+    auto form = Open();
+    EXPECT_TRUE(form->AutoLoadCheckBox->isChecked());
+    EXPECT_EQ(form->AutoLoadFileName->text(), QStringLiteral("Tarvik.txt"));
+    EXPECT_TRUE(form->AutoLoadFileName->isEnabled());
+    EXPECT_TRUE(form->ChooseAutoLoadFile->isEnabled());
+    for (TColorDropDown* control : {form->BkColor, form->HiColor, form->NormColor, form->LoColor}) {
+        EXPECT_EQ(control->ChoosedColor, DefaultColorMark);
+        EXPECT_EQ(control->count(), 18);
+        EXPECT_EQ(control->currentText(), QStringLiteral("По умолчанию"));
+    }
+    EXPECT_TRUE(form->AutoSortCheckBox->isChecked());
+    for (QLabel* example : {form->HiExample, form->NormExample, form->LoExample}) {
+        EXPECT_EQ(example->palette().color(QPalette::Window), Mapped(clWindow));
+    }
+    EXPECT_EQ(form->HiExample->palette().color(QPalette::WindowText), Mapped(clRed));
+    EXPECT_EQ(form->NormExample->palette().color(QPalette::WindowText), Mapped(clWindowText));
+    EXPECT_EQ(form->LoExample->palette().color(QPalette::WindowText), Mapped(clGray));
+    EXPECT_FALSE(QFile::exists(path)) << "opening the dialog writes nothing";
+}
+
+TEST_F(OptionsFormTest, LayoutTextsKeyboardAndTabOrder) {
+    auto form = Open();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Параметры Tarvik"));
+    EXPECT_EQ(form->size(), QSize(348, 230));
+    EXPECT_EQ(form->GroupBox1->title(), QStringLiteral(" При старте... "));
+    EXPECT_EQ(form->CancelButton->text(), QStringLiteral("Отмена "));
+    EXPECT_EQ(form->AutoSortCheckBox->text(), QStringLiteral("Сортировать автоматически "));
+    EXPECT_TRUE(form->OKButton->isDefault());
+    EXPECT_EQ(form->ChooseAutoLoadFile->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(form->HiColor->toolTip(),
+              QStringLiteral("Выберите из списка цвет заметок с высоким приоритетом"));
+    EXPECT_EQ(form->Label1->buddy(), form->BkColor);
+    EXPECT_EQ(form->Label2->buddy(), form->HiColor);
+    EXPECT_EQ(form->Label3->buddy(), form->NormColor);
+    EXPECT_EQ(form->Label4->buddy(), form->LoColor);
+
+    const std::vector<QWidget*> order = {
+        form->OKButton,         form->CancelButton, form->AutoLoadCheckBox,
+        form->AutoLoadFileName, form->BkColor,      form->HiColor,
+        form->NormColor,        form->LoColor,      form->AutoSortCheckBox};
+    QWidget* widget = order.front();
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        do {
+            widget = widget->nextInFocusChain();
+        } while (!(widget->focusPolicy() & Qt::TabFocus));
+        EXPECT_EQ(widget, order[i]) << "after " << order[i - 1]->metaObject()->className();
+    }
+}
+
+// A colour picked from the list is written as its value; the next opening shows a built-in
+// default as "По умолчанию" and any other standard colour as its swatch.
+struct PickCase {
+    const char* name;
+    TColorDropDown* TOptionsForm::*control;
+    int item;
+    const char* key;
+    TColor written;
+    int nextIndex;
+    TColor nextChoosed;
+};
+
+class OptionsFormPickTest : public OptionsFormTest,
+                            public ::testing::WithParamInterface<PickCase> {};
+
+TEST_P(OptionsFormPickTest, PickedColourIsWrittenAndShownNextTime) {
+    const PickCase& c = GetParam();
+    {
+        auto form = Open();
+        ChooseInList(*((*form).*c.control), c.item);
+        form->OKButton->click();
+        EXPECT_EQ(form->result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(Ini().ReadString(kSectionColors, c.key, "missing"), std::to_string(c.written));
+    Reload();
+    auto form = Open();
+    TColorDropDown* control = (*form).*c.control;
+    EXPECT_EQ(control->currentIndex(), c.nextIndex);
+    EXPECT_EQ(control->ChoosedColor, c.nextChoosed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Picks, OptionsFormPickTest,
+    ::testing::Values(PickCase{"RedForHighIsItsDefault", &TOptionsForm::HiColor, 5, kKeyHi, 255, 0,
+                               DefaultColorMark},
+                      PickCase{"GrayForLowIsItsDefault", &TOptionsForm::LoColor, 3, kKeyLo, 8421504,
+                               0, DefaultColorMark},
+                      PickCase{"WhiteBackground", &TOptionsForm::BkColor, 1, kKeyBk, 16777215, 1,
+                               clWhite},
+                      PickCase{"DefaultItemWritesTheBuiltInValue", &TOptionsForm::NormColor, 0,
+                               kKeyNorm, -2147483640, 0, DefaultColorMark}),
+    [](const ::testing::TestParamInfo<PickCase>& info) { return std::string(info.param.name); });
+
+TEST_F(OptionsFormTest, PreviewsFollowEachPickAndDefaultMeansTheBuiltInColour) {
+    auto form = Open();
+    ChooseInList(*form->BkColor, 1);
+    ChooseInList(*form->HiColor, 9);
+    ChooseInList(*form->NormColor, 0);
+    for (QLabel* example : {form->HiExample, form->NormExample, form->LoExample}) {
+        EXPECT_EQ(example->palette().color(QPalette::Window), Mapped(clWhite));
+    }
+    EXPECT_EQ(form->HiExample->palette().color(QPalette::WindowText), Mapped(clBlue));
+    EXPECT_EQ(form->NormExample->palette().color(QPalette::WindowText), Mapped(clWindowText));
+    ChooseInList(*form->BkColor, 0);
+    EXPECT_EQ(form->LoExample->palette().color(QPalette::Window), Mapped(clWindow));
+}
+
+TEST_F(OptionsFormTest, OffTableColourIsWrittenAndSelectsTheLastItemNextTime) {
+    {
+        auto form = Open();
+        QTimer::singleShot(0, [] {
+            ColorDialog().setCurrentColor(QColor(0x56, 0x34, 0x12));
+            ColorDialog().accept();
+        });
+        ChooseInList(*form->HiColor, 17);
+        EXPECT_EQ(form->HiExample->palette().color(QPalette::WindowText), QColor(0x56, 0x34, 0x12));
+        form->OKButton->click();
+    }
+    EXPECT_EQ(Ini().ReadInteger(kSectionColors, kKeyHi, 0), 1193046);
+    Reload();
+    auto form = Open();
+    EXPECT_EQ(form->HiColor->currentIndex(), 17);
+    EXPECT_EQ(form->HiColor->ChoosedColor, 1193046);
+}
+
+TEST_F(OptionsFormTest, StartColoursFromMemoryByTheDefaultStandardOtherRule) {
+    current.ColorBk = clWindowText;  // a system colour, not this setting's default
+    current.ColorHi = clRed;         // stored explicitly, still the default
+    current.ColorNorm = clGray;      // another setting's default is just a standard colour
+    current.ColorLo = 1193046;
+    auto form = Open();
+    EXPECT_EQ(form->BkColor->currentIndex(), 17);
+    EXPECT_EQ(form->BkColor->ChoosedColor, clWindowText);
+    EXPECT_EQ(form->HiColor->currentIndex(), 0);
+    EXPECT_EQ(form->HiColor->ChoosedColor, DefaultColorMark);
+    EXPECT_EQ(form->NormColor->currentIndex(), 3);
+    EXPECT_EQ(form->NormColor->ChoosedColor, clGray);
+    EXPECT_EQ(form->LoColor->currentIndex(), 17);
+    EXPECT_EQ(form->LoExample->palette().color(QPalette::WindowText), QColor(0x56, 0x34, 0x12));
+    EXPECT_EQ(form->HiExample->palette().color(QPalette::Window), Mapped(clWindowText));
+}
+
+TEST_F(OptionsFormTest, StartupKeysComeFromTheFile) {
+    IniFile ini = Ini();
+    ini.WriteInteger(kSectionStartup, kKeyLoadFileAtStartup, 2);
+    ini.WriteString(kSectionStartup, kKeyLoadFileName, "/home/u/мои заметки.txt");
+    current.AutoSort = false;
+    auto form = Open();
+    EXPECT_FALSE(form->AutoLoadCheckBox->isChecked());
+    EXPECT_FALSE(form->AutoLoadFileName->isEnabled());
+    EXPECT_FALSE(form->ChooseAutoLoadFile->isEnabled());
+    EXPECT_EQ(form->AutoLoadFileName->text(), QStringLiteral("/home/u/мои заметки.txt"));
+    EXPECT_FALSE(form->AutoSortCheckBox->isChecked());
+    form->AutoLoadCheckBox->click();
+    EXPECT_TRUE(form->AutoLoadFileName->isEnabled());
+    EXPECT_TRUE(form->ChooseAutoLoadFile->isEnabled());
+}
+
+TEST_F(OptionsFormTest, OkOnANewFileWritesTheSevenKeysInOrder) {
+    current.AutoSort = false;
+    auto form = Open();
+    form->OKButton->click();
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(FileBytes(path)).split(QLatin1Char('\n'))) {
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed().remove(QLatin1Char(' '));
+    }
+    EXPECT_EQ(lines.join(QLatin1Char(' ')),
+              QStringLiteral("[Startup] LoadFileAtStartup=1 LoadFileName=Tarvik.txt [Colors] "
+                             "Bk=-2147483643 Hi=255 Norm=-2147483640 Lo=8421504 [Sort] Auto=0"));
+}
+
+TEST_F(OptionsFormTest, UncheckedStartupStillWritesTheFieldText) {
+    auto form = Open();
+    form->AutoLoadCheckBox->click();
+    form->AutoLoadFileName->setText(QStringLiteral("другой.txt"));
+    form->OKButton->click();
+    EXPECT_EQ(Ini().ReadInteger(kSectionStartup, kKeyLoadFileAtStartup, 7), 0);
+    EXPECT_EQ(Ini().ReadString(kSectionStartup, kKeyLoadFileName, ""), "другой.txt");
+}
+
+TEST_F(OptionsFormTest, FileButtonTakesTheSharedOpenDialogsChoice) {
+    const QString chosen = dir.filePath(QStringLiteral("notes.txt"));
+    QFile(chosen).open(QIODevice::WriteOnly);
+    auto form = Open();
+    WhenModal([&](QWidget* modal) {
+        ASSERT_EQ(modal, &dlgOpen);
+        dlgOpen.selectFile(chosen);
+        static_cast<QDialog&>(dlgOpen).accept();
+    });
+    form->ChooseAutoLoadFile->click();
+    EXPECT_EQ(form->AutoLoadFileName->text(), chosen);
+
+    form->AutoLoadFileName->setText(QStringLiteral("kept.txt"));
+    WhenModal([&](QWidget*) { dlgOpen.reject(); });
+    form->ChooseAutoLoadFile->click();
+    EXPECT_EQ(form->AutoLoadFileName->text(), QStringLiteral("kept.txt"));
+}
+
+// Every way out but OK leaves the file byte for byte as it was.
+struct CancelCase {
+    const char* name;
+    std::function<void(TOptionsForm&)> close;
+};
+
+class OptionsFormCancelTest : public OptionsFormTest,
+                              public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(OptionsFormCancelTest, WritesNothing) {
+    const QByteArray before = "; mine\r\n[Sort]\r\nAuto = 0\r\n[Colors]\r\nBk=$FF\r\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(before);
+    }
+    auto form = Open();
+    form->AutoLoadCheckBox->click();
+    form->AutoLoadFileName->setText(QStringLiteral("x.txt"));
+    ChooseInList(*form->BkColor, 4);
+    ChooseInList(*form->LoColor, 6);
+    form->AutoSortCheckBox->click();
+    GetParam().close(*form);
+    EXPECT_EQ(form->result(), QDialog::Rejected);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(FileBytes(path), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, OptionsFormCancelTest,
+    ::testing::Values(CancelCase{"CancelButton", [](TOptionsForm& f) { f.CancelButton->click(); }},
+                      CancelCase{"EscKey",
+                                 [](TOptionsForm& f) {
+                                     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape,
+                                                   Qt::NoModifier);
+                                     QApplication::sendEvent(&f, &esc);
+                                 }},
+                      CancelCase{"CloseBox", [](TOptionsForm& f) { f.close(); }}),
+    [](const ::testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
+
+// The reported text and the dialog's result; the error box is answered as a user would.
+struct FailedOk {
+    QString report;
+    int result = -1;
+};
+
+// Set in the unprivileged copy that confirms the dialog on a read-only file.
+constexpr const char* kChildIniVariable = "TARVIK_TEST_READ_ONLY_INI";
+
+FailedOk OkOnUnwritableFile(const std::string& settingsPath, QFileDialog& dlgOpen) {
+    FailedOk outcome;
+    Settings current;
+    TOptionsForm form(nullptr, current, settingsPath, dlgOpen);
+    form.show();
+    WhenModal([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            outcome.report = box->text();
+            box->accept();
+        }
+    });
+    form.OKButton->click();
+    outcome.result = form.result();
+    return outcome;
+}
+
+TEST_F(OptionsFormTest, FailedWriteIsReportedAndTheDialogStillClosesWithOk) {
+    // A folder where the file should be: no user, root included, can write it.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("tarvik.ini")));
+    const FailedOk outcome = OkOnUnwritableFile(path.toStdString(), dlgOpen);
+    EXPECT_TRUE(outcome.report.startsWith(QStringLiteral("Unable to write to ") + path))
+        << outcome.report.toStdString();
+    EXPECT_EQ(outcome.result, QDialog::Accepted);
+}
+
+TEST_F(OptionsFormTest, ReadOnlySettingsFileIsReportedAndLeftAsItWas) {
+    const QByteArray before = "[Colors]\r\nHi=128\r\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(before);
+    }
+    ASSERT_TRUE(QFile::setPermissions(
+        path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(
+        dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                        QFileDevice::ReadOther | QFileDevice::ExeOther));
+    // As root the file would be written anyway: the refusal is checked as an ordinary user, in a
+    // fresh copy of this program (a fork of a process that runs Qt threads may not use Qt).
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(3);
+        setenv(kChildIniVariable, path.toLocal8Bit().constData(), 1);
+        execl("/proc/self/exe", "UiOptionsFormTest", static_cast<char*>(nullptr));
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: not reported or not accepted, 3: could not drop root, 4: could not start";
+    EXPECT_EQ(FileBytes(path), before);
+    Reload();
+    EXPECT_EQ(current.ColorHi, 128) << "memory keeps what the file holds";
+}
+
+// The list is re-sorted by the main window's LoadSettings once OK has switched sorting on.
+struct RecordingView : IRowView {
+    void ClearRows() override { rows.clear(); }
+    void AppendRow(const std::string& text) override { rows.push_back(text); }
+    void ReplaceRow(int index, const std::string& text) override { rows.at(index) = text; }
+    std::vector<std::string> rows;
+};
+
+TEST_F(OptionsFormTest, SwitchingAutomaticSortingOnSortsTheListAfterOk) {
+    current.AutoSort = false;
+    RecordingView view;
+    NoteList list(&view);
+    list.AddNote("b", "", "", npLow, false);
+    list.AddNote("c", "", "", npHigh, false);
+    list.AddNote("a", "", "", npLow, false);
+    auto form = Open();
+    form->AutoSortCheckBox->click();
+    form->OKButton->click();
+    EXPECT_EQ(Ini().ReadInteger(kSectionSort, kKeyAuto, 7), 1);
+    LoadSettings(current, Ini(), &list);
+    EXPECT_TRUE(current.AutoSort);
+    EXPECT_EQ(view.rows, (std::vector<std::string>{"c", "a", "b"}));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (const QByteArray ini = qgetenv(kChildIniVariable); !ini.isEmpty()) {
+        QFileDialog dlgOpen;
+        const FailedOk outcome = OkOnUnwritableFile(ini.toStdString(), dlgOpen);
+        const bool reported = outcome.report.startsWith(QStringLiteral("Unable to write to ") +
+                                                        QString::fromLocal8Bit(ini));
+        return reported && outcome.result == QDialog::Accepted ? 0 : 1;
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,276 @@
+#include "ui/TarvikOptionsForm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <functional>
+
+#include "settings/IniFile.h"
+#include "ui/ColorDropDown.h"
+#include "ui/ColorMap.h"
+#include "ui/ErrorGuard.h"
+#include "ui/TextCodec.h"
+
+namespace tarvik::ui {
+
+namespace {
+
+template <typename T>
+T* Place(T* widget, int left, int top, int width, int height) {
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+QColor ToColor(TColor color) {
+    return ToQColor(color, QApplication::palette());
+}
+
+TColor OrDefault(TColor chosen, TColor defaultColor) {
+    return chosen == DefaultColorMark ? defaultColor : chosen;
+}
+
+void SetBackground(QLabel* label, TColor color) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, ToColor(color));
+    label->setPalette(palette);
+}
+
+void SetTextColor(QLabel* label, TColor color) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, ToColor(color));
+    label->setPalette(palette);
+}
+
+// A default colour shows the default item; a standard one its swatch; any other the last item,
+// which the closed field draws as a swatch of ChoosedColor.
+void ShowStartColor(TColorDropDown* dropDown, TColor value, TColor defaultColor) {
+    if (value == defaultColor) {
+        dropDown->ChoosedColor = DefaultColorMark;
+        return;
+    }
+    dropDown->EnsureFilled();
+    int item = dropDown->count() - 1;
+    for (int i = 0; i < static_cast<int>(StdColors.size()); ++i) {
+        if (StdColors[i] == value) {
+            item = i + 1;
+            break;
+        }
+    }
+    dropDown->setCurrentIndex(item);
+    dropDown->ChoosedColor = value;
+}
+
+// A white page with a folded corner under yellow rays: "pick a file".
+QIcon FilePickerIcon() {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QPainterPath page;
+    page.moveTo(3.5, 4.5);
+    page.lineTo(9.5, 4.5);
+    page.lineTo(12.5, 7.5);
+    page.lineTo(12.5, 15.5);
+    page.lineTo(3.5, 15.5);
+    page.closeSubpath();
+    painter.setPen(QColor(0, 0, 0));
+    painter.setBrush(QColor(255, 255, 255));
+    painter.drawPath(page);
+    painter.drawLine(QPointF(9.5, 4.5), QPointF(9.5, 7.5));
+    painter.drawLine(QPointF(9.5, 7.5), QPointF(12.5, 7.5));
+    painter.setPen(QColor(128, 128, 128));
+    for (int y = 9; y <= 13; y += 2) painter.drawLine(5, y, 10, y);
+    painter.setPen(QColor(255, 200, 0));
+    painter.drawLine(13, 0, 13, 3);
+    painter.drawLine(11, 2, 12, 3);
+    painter.drawLine(15, 2, 14, 3);
+    painter.drawLine(14, 5, 15, 5);
+    return QIcon(pixmap);
+}
+
+QLabel* ExampleLabel(QWidget* parent, int top) {
+    auto* label = Place(new QLabel(QStringLiteral("Пример"), parent), 6, top, 78, 17);
+    label->setAlignment(Qt::AlignCenter);
+    label->setAutoFillBackground(true);
+    return label;
+}
+
+}  // namespace
+
+TOptionsForm::TOptionsForm(QWidget* parent, const Settings& current, std::string settingsPath,
+                           QFileDialog& dlgOpen)
+    : QDialog(parent),
+      current_(current),
+      settingsPath_(std::move(settingsPath)),
+      dlgOpen_(dlgOpen) {
+    setObjectName(QStringLiteral("OptionsForm"));
+    CreateControls();
+    SetTabOrder();
+    FormCreate();
+}
+
+void TOptionsForm::CreateControls() {
+    setWindowTitle(QStringLiteral("Параметры Tarvik"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(348, 230);
+    QFont dialogFont = font();
+    dialogFont.setPixelSize(11);
+    setFont(dialogFont);
+
+    GroupBox1 = Place(new QGroupBox(QStringLiteral(" При старте... "), this), 2, 0, 264, 62);
+    AutoLoadCheckBox = Place(
+        new QCheckBox(QStringLiteral("...загружать заметки из файла:"), GroupBox1), 5, 16, 252, 17);
+    AutoLoadCheckBox->setChecked(true);
+    AutoLoadFileName =
+        Place(new QLineEdit(QStringLiteral("Tarvik.txt"), GroupBox1), 5, 35, 227, 21);
+    ChooseAutoLoadFile = Place(new QToolButton(GroupBox1), 237, 35, 22, 22);
+    ChooseAutoLoadFile->setAutoRaise(true);
+    ChooseAutoLoadFile->setFocusPolicy(Qt::NoFocus);
+    ChooseAutoLoadFile->setIcon(FilePickerIcon());
+
+    OKButton = Place(new QPushButton(QStringLiteral("OK"), this), 270, 6, 75, 24);
+    OKButton->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    OKButton->setDefault(true);
+    CancelButton = Place(new QPushButton(QStringLiteral("Отмена "), this), 270, 35, 75, 24);
+    CancelButton->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+
+    ColorsGroup = Place(new QGroupBox(QStringLiteral(" Цвета "), this), 2, 64, 264, 127);
+    Label1 = Place(new QLabel(QStringLiteral("&Фон"), ColorsGroup), 6, 21, 23, 13);
+    Label2 = Place(new QLabel(QStringLiteral("&Высокий приоритет"), ColorsGroup), 6, 41, 52, 26);
+    Label3 = Place(new QLabel(QStringLiteral("&Обычный приоритет"), ColorsGroup), 6, 68, 52, 26);
+    Label4 = Place(new QLabel(QStringLiteral("&Низкий приоритет"), ColorsGroup), 6, 95, 52, 26);
+    for (QLabel* label : {Label2, Label3, Label4}) label->setWordWrap(true);
+
+    const auto dropDown = [this](int top, const char* hint) {
+        auto* control = Place(new TColorDropDown(ColorsGroup), 65, top, 102, 22);
+        control->DefaultPrompt = QStringLiteral("По умолчанию");
+        control->ChoosePrompt = QStringLiteral("Выбрать цвет...");
+        control->ItemHeight = 16;
+        control->setToolTip(QString::fromUtf8(hint));
+        return control;
+    };
+    BkColor = dropDown(16, "Выберите из списка цвет фона для заметок");
+    HiColor = dropDown(43, "Выберите из списка цвет заметок с высоким приоритетом");
+    NormColor = dropDown(70, "Выберите из списка цвет заметок с обычным приоритетом");
+    LoColor = dropDown(97, "Выберите из списка цвет заметок с низким приоритетом");
+    Label1->setBuddy(BkColor);
+    Label2->setBuddy(HiColor);
+    Label3->setBuddy(NormColor);
+    Label4->setBuddy(LoColor);
+
+    GroupBox2 = Place(new QGroupBox(QStringLiteral(" Примеры "), ColorsGroup), 170, 10, 90, 112);
+    HiExample = ExampleLabel(GroupBox2, 35);
+    NormExample = ExampleLabel(GroupBox2, 62);
+    LoExample = ExampleLabel(GroupBox2, 89);
+
+    GroupBox3 = Place(new QGroupBox(QStringLiteral(" Сортировка "), this), 2, 192, 264, 37);
+    AutoSortCheckBox = Place(new QCheckBox(QStringLiteral("Сортировать автоматически "), GroupBox3),
+                             5, 16, 252, 17);
+
+    connect(ChooseAutoLoadFile, &QToolButton::clicked, this,
+            [this] { Guarded([this] { ChooseAutoLoadFileClick(); }); });
+    // toggled, not clicked: a state set by program must update the enabling as well.
+    connect(AutoLoadCheckBox, &QCheckBox::toggled, this,
+            [this] { Guarded([this] { AutoLoadCheckBoxClick(AutoLoadCheckBox); }); });
+    const auto wire = [this](TColorDropDown* control,
+                             void (TOptionsForm::*handler)(TColorDropDown*)) {
+        connect(control, &TColorDropDown::onChange, this, [this, handler](TColorDropDown* sender) {
+            Guarded([&] { (this->*handler)(sender); });
+        });
+    };
+    wire(BkColor, &TOptionsForm::BkColorChange);
+    wire(HiColor, &TOptionsForm::HiColorChange);
+    wire(NormColor, &TOptionsForm::NormColorChange);
+    wire(LoColor, &TOptionsForm::LoColorChange);
+    connect(OKButton, &QPushButton::clicked, this, &TOptionsForm::OKButtonClick);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TOptionsForm::SetTabOrder() {
+    QWidget* const order[] = {OKButton, CancelButton, AutoLoadCheckBox, AutoLoadFileName, BkColor,
+                              HiColor,  NormColor,    LoColor,          AutoSortCheckBox};
+    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+void TOptionsForm::FormCreate() {
+    const IniFile ini(settingsPath_);
+    AutoLoadCheckBox->setChecked(
+        ini.ReadInteger(kSectionStartup, kKeyLoadFileAtStartup, kDefaultLoadFileAtStartup) == 1);
+    AutoLoadCheckBoxClick(AutoLoadCheckBox);
+    AutoLoadFileName->setText(
+        FromFileName(ini.ReadString(kSectionStartup, kKeyLoadFileName, kDefaultLoadFileName)));
+
+    ShowStartColor(BkColor, current_.ColorBk, kDefaultColorBk);
+    ShowStartColor(HiColor, current_.ColorHi, kDefaultColorHi);
+    ShowStartColor(NormColor, current_.ColorNorm, kDefaultColorNorm);
+    ShowStartColor(LoColor, current_.ColorLo, kDefaultColorLo);
+    AutoSortCheckBox->setChecked(current_.AutoSort);
+
+    for (QLabel* example : {HiExample, NormExample, LoExample}) {
+        SetBackground(example, current_.ColorBk);
+    }
+    SetTextColor(HiExample, current_.ColorHi);
+    SetTextColor(NormExample, current_.ColorNorm);
+    SetTextColor(LoExample, current_.ColorLo);
+}
+
+void TOptionsForm::ChooseAutoLoadFileClick() {
+    if (dlgOpen_.exec() != QDialog::Accepted)
+        return;
+    const QStringList chosen = dlgOpen_.selectedFiles();
+    if (!chosen.isEmpty())
+        AutoLoadFileName->setText(chosen.first());
+}
+
+void TOptionsForm::AutoLoadCheckBoxClick(QCheckBox* sender) {
+    const bool on = sender->isChecked();
+    AutoLoadFileName->setEnabled(on);
+    ChooseAutoLoadFile->setEnabled(on);
+}
+
+void TOptionsForm::BkColorChange(TColorDropDown* sender) {
+    const TColor color = OrDefault(sender->ChoosedColor, kDefaultColorBk);
+    for (QLabel* example : {HiExample, NormExample, LoExample}) SetBackground(example, color);
+}
+
+void TOptionsForm::HiColorChange(TColorDropDown* sender) {
+    SetTextColor(HiExample, OrDefault(sender->ChoosedColor, kDefaultColorHi));
+}
+
+void TOptionsForm::NormColorChange(TColorDropDown* sender) {
+    SetTextColor(NormExample, OrDefault(sender->ChoosedColor, kDefaultColorNorm));
+}
+
+void TOptionsForm::LoColorChange(TColorDropDown* sender) {
+    SetTextColor(LoExample, OrDefault(sender->ChoosedColor, kDefaultColorLo));
+}
+
+void TOptionsForm::OKButtonClick() {
+    // The dialog closes with OK whatever the write did: the main window then reads back what the
+    // file really holds.
+    Guarded([this] { WriteSettings(); });
+    accept();
+}
+
+void TOptionsForm::WriteSettings() {
+    IniFile ini(settingsPath_);
+    ini.WriteInteger(kSectionStartup, kKeyLoadFileAtStartup, AutoLoadCheckBox->isChecked() ? 1 : 0);
+    ini.WriteString(kSectionStartup, kKeyLoadFileName, ToFileName(AutoLoadFileName->text()));
+    ini.WriteInteger(kSectionColors, kKeyBk, OrDefault(BkColor->ChoosedColor, kDefaultColorBk));
+    ini.WriteInteger(kSectionColors, kKeyHi, OrDefault(HiColor->ChoosedColor, kDefaultColorHi));
+    ini.WriteInteger(kSectionColors, kKeyNorm,
+                     OrDefault(NormColor->ChoosedColor, kDefaultColorNorm));
+    ini.WriteInteger(kSectionColors, kKeyLo, OrDefault(LoColor->ChoosedColor, kDefaultColorLo));
+    ini.WriteInteger(kSectionSort, kKeyAuto, AutoSortCheckBox->isChecked() ? 1 : 0);
+}
+
+}  // namespace tarvik::ui
