@@ -1,1 +1,104 @@
-// placeholder
+#include "settings/Settings.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "core/NoteList.h"
+
+namespace tarvik {
+namespace {
+
+constexpr const char* kUserSettingsFolder = "tarvik";
+constexpr const char* kUserSettingsFile = "tarvik.ini";
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string Getenv(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+std::string HomeFolder() {
+    std::string home = Getenv("HOME");
+    if (home.empty()) {
+        if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
+            home = pw->pw_dir;
+    }
+    return home;
+}
+
+std::string ExecutablePath() {
+    std::string buf(4096, '\0');
+    const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= buf.size())
+        return {};
+    buf.resize(static_cast<std::size_t>(n));
+    return buf;
+}
+
+// Like mkdir -p; private modes as configuration folders get. Failures surface at the write.
+void MakeFolders(const std::string& folder) {
+    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string part = folder.substr(0, slash);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return;
+        if (slash == std::string::npos)
+            return;
+    }
+}
+
+}  // namespace
+
+std::string SettingsPathForExecutable(const std::string& exePath) {
+    const std::size_t dot = exePath.find_last_of('.');
+    if (dot == std::string::npos || exePath.find('/', dot) != std::string::npos)
+        return exePath + ".ini";
+    return exePath.substr(0, dot) + ".ini";
+}
+
+std::string ChooseSettingsPath(const std::string& exePath, const std::string& xdgConfigHome,
+                               const std::string& home) {
+    const std::string beside = SettingsPathForExecutable(exePath);
+    if (access(FolderOf(exePath).c_str(), W_OK | X_OK) == 0 || access(beside.c_str(), F_OK) == 0)
+        return beside;
+    // A relative XDG_CONFIG_HOME is invalid and is ignored.
+    const std::string base =
+        (!xdgConfigHome.empty() && xdgConfigHome[0] == '/') ? xdgConfigHome : home + "/.config";
+    return base + "/" + kUserSettingsFolder + "/" + kUserSettingsFile;
+}
+
+std::string SettingsFilePath() {
+    const std::string exe = ExecutablePath();
+    const std::string path = ChooseSettingsPath(exe, Getenv("XDG_CONFIG_HOME"), HomeFolder());
+    if (path != SettingsPathForExecutable(exe))
+        MakeFolders(FolderOf(path));
+    return path;
+}
+
+void LoadSettings(Settings& settings, const IniFile& ini, NoteList* list) {
+    // Each colour's default is its current value, so a missing or unreadable key keeps it.
+    settings.ColorBk = ini.ReadInteger(kSectionColors, kKeyBk, settings.ColorBk);
+    settings.ColorHi = ini.ReadInteger(kSectionColors, kKeyHi, settings.ColorHi);
+    settings.ColorNorm = ini.ReadInteger(kSectionColors, kKeyNorm, settings.ColorNorm);
+    settings.ColorLo = ini.ReadInteger(kSectionColors, kKeyLo, settings.ColorLo);
+    settings.AutoSort = ReadAutoSort(ini);
+    if (settings.AutoSort && list != nullptr) {
+        list->Sort();
+        list->RefreshNotes({-1});
+    }
+}
+
+bool ReadAutoSort(const IniFile& ini) {
+    return ini.ReadInteger(kSectionSort, kKeyAuto, kDefaultAutoSort) == 1;
+}
+
+}  // namespace tarvik

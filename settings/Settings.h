@@ -38,7 +38,16 @@ struct Settings {
 // that no "/" follows) replaced by ".ini", or ".ini" appended when it has none.
 std::string SettingsPathForExecutable(const std::string& exePath);
 
-// The settings file of the running program.
+// Where the settings of the executable at `exePath` live: beside it (SettingsPathForExecutable)
+// when its folder is writable or a settings file already stands there; otherwise tarvik.ini in
+// the user's configuration folder, `xdgConfigHome`/tarvik/ or, when that is empty or relative,
+// `home`/.config/tarvik/. Only looks at the file system; creates nothing.
+std::string ChooseSettingsPath(const std::string& exePath, const std::string& xdgConfigHome,
+                               const std::string& home);
+
+// The settings file of the running program (from /proc/self/exe and the environment). When that
+// is the user's configuration folder, the folder is created here, so that the first write finds
+// it; a beside-the-executable file needs nothing created.
 std::string SettingsFilePath();
 
 // Reads the colours and AutoSort; when AutoSort is on and `list` exists, sorts it and rebuilds its
