@@ -17,6 +17,20 @@ public:
 // around a value is removed on reading; a read string gives at most 2047 bytes; a write replaces
 // the key's line in place, appends a new key at the end of its section and a new section at the
 // end of the file, and keeps every other line. Every call opens the file afresh; nothing is cached.
+//
+// The details of the text form:
+// - Names match by ASCII letter case only. Only the first section of a name counts, and in it only
+//   the first key of a name; keys before the first section belong to no section. Lines starting
+//   with ";" are comments; other lines without "=" and "[" lines without "]" are ignored.
+// - A new key goes after the last key line of its section, so blank lines and comments that lead
+//   into the next section stay with it; a new section is set off by one blank line.
+// - Lines may end in CR LF or LF; a rewritten file keeps the line end it had, and a new file gets
+//   LF, the line end of the system it lives on.
+// - A value with blanks at either end, or wrapped in one pair of quotes, is written inside double
+//   quotes so that it reads back exactly as given.
+// - Writes replace the file atomically (ReplaceFileContents). A section with "]", a key with "=",
+//   or a line break in any of the three cannot be stored and fails like any other write.
+// - Unable to write: IniWriteError with the file's absolute path.
 class IniFile {
 public:
     explicit IniFile(std::string path) : path_(std::move(path)) {}

@@ -76,12 +76,16 @@ std::string ChooseSettingsPath(const std::string& exePath, const std::string& xd
     return base + "/" + kUserSettingsFolder + "/" + kUserSettingsFile;
 }
 
-std::string SettingsFilePath() {
-    const std::string exe = ExecutablePath();
-    const std::string path = ChooseSettingsPath(exe, Getenv("XDG_CONFIG_HOME"), HomeFolder());
-    if (path != SettingsPathForExecutable(exe))
+std::string PrepareSettingsPath(const std::string& exePath, const std::string& xdgConfigHome,
+                                const std::string& home) {
+    const std::string path = ChooseSettingsPath(exePath, xdgConfigHome, home);
+    if (path != SettingsPathForExecutable(exePath))
         MakeFolders(FolderOf(path));
     return path;
+}
+
+std::string SettingsFilePath() {
+    return PrepareSettingsPath(ExecutablePath(), Getenv("XDG_CONFIG_HOME"), HomeFolder());
 }
 
 void LoadSettings(Settings& settings, const IniFile& ini, NoteList* list) {

@@ -45,9 +45,14 @@ std::string SettingsPathForExecutable(const std::string& exePath);
 std::string ChooseSettingsPath(const std::string& exePath, const std::string& xdgConfigHome,
                                const std::string& home);
 
-// The settings file of the running program (from /proc/self/exe and the environment). When that
-// is the user's configuration folder, the folder is created here, so that the first write finds
-// it; a beside-the-executable file needs nothing created.
+// ChooseSettingsPath, and when that is the user's configuration folder, the folder is created
+// (mode 0700, as configuration folders get) so that the first write finds it; the file itself
+// appears only when written. A beside-the-executable file needs nothing created.
+std::string PrepareSettingsPath(const std::string& exePath, const std::string& xdgConfigHome,
+                                const std::string& home);
+
+// The settings file of the running program: PrepareSettingsPath for /proc/self/exe,
+// $XDG_CONFIG_HOME and $HOME.
 std::string SettingsFilePath();
 
 // Reads the colours and AutoSort; when AutoSort is on and `list` exists, sorts it and rebuilds its

@@ -247,5 +247,23 @@ TEST_F(TempFolderTest, SettingsBesideExecutableOrInUserConfiguration) {
     }
 }
 
+TEST_F(TempFolderTest, InstalledProgramWritesIntoNewConfigurationFolder) {
+    ASSERT_EQ(mkdir(Path("usr").c_str(), 0555), 0);
+    const std::string msg = RunAsNobody([&] {
+        const std::string path = PrepareSettingsPath(Path("usr/tarvik"), "", Path("home"));
+        if (path != Path("home/.config/tarvik/tarvik.ini"))
+            return "chose " + path;
+        if (access(path.c_str(), F_OK) == 0)
+            return std::string("file made before any write");
+        IniFile ini(path);
+        ini.WriteInteger(kSectionSort, kKeyAuto, 0);
+        return ReadAutoSort(ini) ? std::string("not written") : std::string();
+    });
+    EXPECT_EQ(msg, "");
+    struct stat st {};
+    ASSERT_EQ(stat(Path("home/.config").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
 }  // namespace
 }  // namespace tarvik
