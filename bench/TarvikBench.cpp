@@ -1,0 +1,202 @@
+// Load, save and sort of one data set of a million notes, each held against the floor of what the
+// machine does with the same bytes or notes at the least.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/NotesFile.h"
+
+namespace {
+
+using namespace tarvik;
+
+constexpr int kNotes = 1000000;
+
+struct NoReport : IFileErrorReport {
+    void ShowFileError(const std::string&, const std::string&, unsigned) override { std::abort(); }
+};
+
+std::string RandomText(std::mt19937& rng) {
+    std::string s(10 + rng() % 71, ' ');
+    for (char& c : s) {
+        // Printable bytes of Windows-1251, Cyrillic included; never CR, byte 26 or '['.
+        unsigned b = 32 + rng() % 224;
+        c = static_cast<char>(b == '[' || b == 127 ? 'x' : b);
+    }
+    return s;
+}
+
+// The one data set: random texts of 10 to 80 bytes, half the notes with a comment and a link.
+struct DataSet {
+    std::vector<TNote> notes;
+    std::string bytes;
+    std::filesystem::path dir;
+    std::string loadPath;
+    std::string savePath;
+    std::string floorPath;
+    std::size_t ownBytes = 0;
+
+    DataSet() {
+        std::mt19937 rng(2024);
+        NoteList list;
+        list.Reserve(kNotes);
+        for (int i = 0; i < kNotes; ++i) {
+            const bool full = rng() % 2 == 0;
+            TNote n{RandomText(rng), full ? RandomText(rng) : "", full ? RandomText(rng) : "",
+                    static_cast<TNotePriority>(rng() % 3)};
+            ownBytes += n.Note.size() + n.Comment.size() + n.URL.size() + 1;
+            list.AddNote(n.Note, n.Comment, n.URL, n.Priority, false);
+            notes.push_back(std::move(n));
+        }
+        bytes = FormatNotes(list);
+        dir =
+            std::filesystem::temp_directory_path() / ("tarvik-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        loadPath = (dir / "load.txt").string();
+        savePath = (dir / "save.txt").string();
+        floorPath = (dir / "floor.txt").string();
+        WriteFloor(loadPath);
+    }
+    ~DataSet() { std::filesystem::remove_all(dir); }
+
+    void WriteFloor(const std::string& path) const {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0 ||
+            ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+            ::fsync(fd) != 0) {
+            std::abort();
+        }
+        ::close(fd);
+    }
+
+    void Fill(NoteList& list) const {
+        list.Reserve(notes.size());
+        for (const auto& n : notes) {
+            list.AddNote(n.Note, n.Comment, n.URL, n.Priority, false);
+        }
+    }
+};
+
+const DataSet& Data() {
+    static const DataSet data;
+    return data;
+}
+
+// What a loaded note costs beyond its own bytes, from the heap's own count. mallinfo2 also
+// consolidates the heap, so this is measured once, apart from the timed loads.
+double LoadOverheadPerNote(const DataSet& data) {
+    NoReport report;
+    auto list = std::make_unique<NoteList>();
+    const auto before = ::mallinfo2().uordblks;
+    ReadNotesFile(data.loadPath, *list, false, report);
+    const auto after = ::mallinfo2().uordblks;
+    return (static_cast<double>(after - before) - static_cast<double>(data.ownBytes)) /
+           list->Count();
+}
+
+void BM_LoadNotes(benchmark::State& state) {
+    const DataSet& data = Data();
+    const double overhead = LoadOverheadPerNote(data);
+    NoReport report;
+    for (auto _ : state) {
+        auto list = std::make_unique<NoteList>();
+        ReadNotesFile(data.loadPath, *list, false, report);
+        state.PauseTiming();
+        list.reset();
+        state.ResumeTiming();
+    }
+    state.counters["overhead_bytes_per_note"] = overhead;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.bytes.size()));
+}
+
+void BM_LineSplitFloor(benchmark::State& state) {
+    const DataSet& data = Data();
+    constexpr std::size_t kBlock = 1 << 20;
+    auto block = std::make_unique_for_overwrite<char[]>(kBlock);
+    for (auto _ : state) {
+        const int fd = ::open(data.loadPath.c_str(), O_RDONLY | O_CLOEXEC);
+        std::size_t lines = 0;
+        ssize_t got = 0;
+        while ((got = ::read(fd, block.get(), kBlock)) > 0) {
+            const char* p = block.get();
+            const char* end = p + got;
+            while (const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(end - p))) {
+                ++lines;
+                p = static_cast<const char*>(cr) + 1;
+            }
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.bytes.size()));
+}
+
+void BM_SaveNotes(benchmark::State& state) {
+    const DataSet& data = Data();
+    NoteList list;
+    data.Fill(list);
+    NoReport report;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(WriteNotesFile(data.savePath, list, report));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.bytes.size()));
+}
+
+void BM_WriteFloor(benchmark::State& state) {
+    const DataSet& data = Data();
+    for (auto _ : state) {
+        data.WriteFloor(data.floorPath);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.bytes.size()));
+}
+
+void BM_SortNotes(benchmark::State& state) {
+    const DataSet& data = Data();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto list = std::make_unique<NoteList>();
+        data.Fill(*list);
+        state.ResumeTiming();
+        list->Sort();
+        state.PauseTiming();
+        list.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_StdSortFloor(benchmark::State& state) {
+    const DataSet& data = Data();
+    std::vector<const TNote*> order;
+    for (const auto& n : data.notes) {
+        order.push_back(&n);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<const TNote*> work = order;
+        state.ResumeTiming();
+        std::sort(work.begin(), work.end(),
+                  [](const TNote* a, const TNote* b) { return CompareNotes(*a, *b) < 0; });
+        benchmark::DoNotOptimize(work.data());
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_LoadNotes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineSplitFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveNotes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortNotes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdSortFloor)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
