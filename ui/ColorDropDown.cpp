@@ -6,6 +6,7 @@
 #include <QColorDialog>
 #include <QPainter>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -75,6 +76,18 @@ private:
     TColorDropDown* owner_;
 };
 
+// Some styles open a combo box's list as a menu over the field, showing every item; this control
+// drops its list below the field with at most 8 rows and a scroll bar.
+class DropListStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 }  // namespace
 
 QColorDialog& ColorDialog() {
@@ -90,6 +103,9 @@ QColorDialog& ColorDialog() {
 
 TColorDropDown::TColorDropDown(QWidget* parent) : QComboBox(parent) {
     setEditable(false);
+    auto* dropListStyle = new DropListStyle();
+    dropListStyle->setParent(this);
+    setStyle(dropListStyle);
     setMaxVisibleItems(8);
     setItemDelegate(new ItemDelegate(this));
     resize(100, height());

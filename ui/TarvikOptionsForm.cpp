@@ -124,6 +124,8 @@ void TOptionsForm::CreateControls() {
     setFixedSize(348, 230);
     QFont dialogFont = font();
     dialogFont.setPixelSize(11);
+    // The layout is in fixed pixels: a narrow face keeps two-line labels inside their room.
+    dialogFont.setStretch(QFont::SemiCondensed);
     setFont(dialogFont);
 
     GroupBox1 = Place(new QGroupBox(QStringLiteral(" При старте... "), this), 2, 0, 264, 62);
@@ -145,9 +147,9 @@ void TOptionsForm::CreateControls() {
 
     ColorsGroup = Place(new QGroupBox(QStringLiteral(" Цвета "), this), 2, 64, 264, 127);
     Label1 = Place(new QLabel(QStringLiteral("&Фон"), ColorsGroup), 6, 21, 23, 13);
-    Label2 = Place(new QLabel(QStringLiteral("&Высокий приоритет"), ColorsGroup), 6, 41, 52, 26);
-    Label3 = Place(new QLabel(QStringLiteral("&Обычный приоритет"), ColorsGroup), 6, 68, 52, 26);
-    Label4 = Place(new QLabel(QStringLiteral("&Низкий приоритет"), ColorsGroup), 6, 95, 52, 26);
+    Label2 = Place(new QLabel(QStringLiteral("&Высокий приоритет"), ColorsGroup), 6, 41, 58, 26);
+    Label3 = Place(new QLabel(QStringLiteral("&Обычный приоритет"), ColorsGroup), 6, 68, 58, 26);
+    Label4 = Place(new QLabel(QStringLiteral("&Низкий приоритет"), ColorsGroup), 6, 95, 58, 26);
     for (QLabel* label : {Label2, Label3, Label4}) label->setWordWrap(true);
 
     const auto dropDown = [this](int top, const char* hint) {
