@@ -108,6 +108,10 @@ struct ChoiceCase {
     TColor expected;
 };
 
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ColorDropDownChoiceTest : public ColorDropDownTest,
                                 public ::testing::WithParamInterface<ChoiceCase> {};
 
@@ -209,6 +213,10 @@ struct DrawCase {
     bool swatch;  // otherwise a centred text
     TColor swatchColor;
 };
+
+void PrintTo(const DrawCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ColorDropDownDrawTest : public ColorDropDownTest,
                               public ::testing::WithParamInterface<DrawCase> {};

@@ -141,6 +141,10 @@ struct PickCase {
     TColor nextChoosed;
 };
 
+void PrintTo(const PickCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class OptionsFormPickTest : public OptionsFormTest,
                             public ::testing::WithParamInterface<PickCase> {};
 
@@ -283,6 +287,10 @@ struct CancelCase {
     const char* name;
     std::function<void(TOptionsForm&)> close;
 };
+
+void PrintTo(const CancelCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class OptionsFormCancelTest : public OptionsFormTest,
                               public ::testing::WithParamInterface<CancelCase> {};
