@@ -373,14 +373,20 @@ TEST_F(OptionsFormTest, ReadOnlySettingsFileIsReportedAndLeftAsItWas) {
         dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                         QFileDevice::ReadOther | QFileDevice::ExeOther));
     // As root the file would be written anyway: the refusal is checked as an ordinary user, in a
-    // fresh copy of this program (a fork of a process that runs Qt threads may not use Qt).
+    // fresh copy of this program (a fork of a process that runs Qt threads may not use Qt). The
+    // copy lies in the temporary folder, which that user can reach wherever the build tree is.
+    const QString program = dir.filePath(QStringLiteral("UiOptionsFormTest"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/proc/self/exe"), program));
+    ASSERT_TRUE(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                   QFileDevice::ReadOther | QFileDevice::ExeOther));
+    const QByteArray programPath = program.toLocal8Bit();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             _exit(3);
         setenv(kChildIniVariable, path.toLocal8Bit().constData(), 1);
-        execl("/proc/self/exe", "UiOptionsFormTest", static_cast<char*>(nullptr));
+        execl(programPath.constData(), "UiOptionsFormTest", static_cast<char*>(nullptr));
         _exit(4);
     }
     int status = 0;
