@@ -1,12 +1,16 @@
 #include "core/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <optional>
 
 namespace tarvik {
@@ -139,6 +143,31 @@ int WriteTemp(int fd, std::string_view data, const std::optional<struct stat>& o
     return err;
 }
 
+// A save that was killed before its rename leaves its temporary behind. Its name carries the
+// saving process's id; once that process is gone, nothing can still be writing the file.
+void RemoveStaleTemps(const std::string& target) {
+    const std::string dir = DirName(target);
+    const std::string prefix = "." + BaseName(target).substr(0, 200) + ".";
+    DIR* folder = opendir(dir.c_str());
+    if (folder == nullptr)
+        return;
+    while (const dirent* entry = readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() <= prefix.size() + 4 || name.substr(0, prefix.size()) != prefix ||
+            name.substr(name.size() - 4) != ".tmp")
+            continue;
+        char* end = nullptr;
+        const std::string digits(name.substr(prefix.size()));
+        const unsigned long pid = std::strtoul(digits.c_str(), &end, 16);
+        if (end == digits.c_str() || *end != '.' || pid == 0 ||
+            pid == static_cast<unsigned long>(getpid()))
+            continue;
+        if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            unlinkat(dirfd(folder), entry->d_name, 0);
+    }
+    closedir(folder);
+}
+
 }  // namespace
 
 int ReplaceFileContents(const std::string& path, std::string_view data) {
@@ -171,6 +200,7 @@ int ReplaceFileContents(const std::string& path, std::string_view data) {
         unlink(temp.c_str());
         return err;
     }
+    RemoveStaleTemps(target);
     return SyncFolder(DirName(target));
 }
 
