@@ -27,8 +27,11 @@ namespace tarvik::test {
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarvik-doc-XXXXXX");
+    TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+    // Under `base`: a test that saves thousands of times picks a memory file system there, where
+    // the flushes of an atomic replace cost nothing.
+    explicit TempDir(const std::filesystem::path& base) {
+        std::string pattern = (base / "tarvik-doc-XXXXXX");
         if (mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("mkdtemp failed");
         }
@@ -286,6 +289,9 @@ struct Harness {
                                  [this] { return IniFile(iniPath); }}};
 
     Harness() { window.document = &doc; }
+    explicit Harness(const std::filesystem::path& tempBase) : dir(tempBase) {
+        window.document = &doc;
+    }
 
     // Puts notes in the list and the view as a load would, leaving the document untouched.
     void Fill(std::initializer_list<TNote> list) {
