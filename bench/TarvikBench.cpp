@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -87,6 +88,12 @@ struct DataSet {
     }
 };
 
+// Merges the free blocks glibc keeps apart for quick reuse, without giving memory back to the
+// system; mallinfo2 does exactly this.
+void SettleHeap() {
+    (void)::mallinfo2();
+}
+
 const DataSet& Data() {
     static const DataSet data;
     return data;
@@ -104,18 +111,34 @@ double LoadOverheadPerNote(const DataSet& data) {
            list->Count();
 }
 
+long MinorFaults() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// The timed region is the read alone: the list it fills is destroyed with the timer paused, and
+// so is the heap's deferred merging of the blocks that destruction freed (glibc does it on the
+// next large request, which would otherwise land in the next load). Memory the heap keeps is
+// reused by the next load; the page faults a load still takes are counted per iteration.
 void BM_LoadNotes(benchmark::State& state) {
     const DataSet& data = Data();
     const double overhead = LoadOverheadPerNote(data);
     NoReport report;
+    long faults = 0;
     for (auto _ : state) {
+        const long before = MinorFaults();
         auto list = std::make_unique<NoteList>();
         ReadNotesFile(data.loadPath, *list, false, report);
         state.PauseTiming();
+        faults += MinorFaults() - before;
         list.reset();
+        SettleHeap();
         state.ResumeTiming();
     }
     state.counters["overhead_bytes_per_note"] = overhead;
+    state.counters["page_faults_per_load"] =
+        benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.bytes.size()));
 }
 

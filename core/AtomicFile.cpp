@@ -10,8 +10,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 #include <optional>
+#include <string_view>
 
 namespace tarvik {
 namespace {
@@ -134,10 +134,22 @@ int SyncFolder(const std::string& dir) {
     return err;
 }
 
-int WriteTemp(int fd, std::string_view data, const std::optional<struct stat>& old) {
+// The sink keeps the first failure, so a producer that goes on writing after it cannot turn a
+// failed save into a success.
+int WriteTemp(int fd, const std::function<int(const ContentSink&)>& producer,
+              const std::optional<struct stat>& old) {
     int err = old ? CopyOwnerAndMode(fd, *old) : 0;
+    if (err != 0)
+        return err;
+    int sinkErr = 0;
+    const ContentSink sink = [fd, &sinkErr](std::string_view piece) {
+        if (sinkErr == 0)
+            sinkErr = WriteAll(fd, piece);
+        return sinkErr;
+    };
+    err = producer(sink);
     if (err == 0)
-        err = WriteAll(fd, data);
+        err = sinkErr;
     if (err == 0)
         err = SyncFd(fd);
     return err;
@@ -147,7 +159,8 @@ int WriteTemp(int fd, std::string_view data, const std::optional<struct stat>& o
 // saving process's id; once that process is gone, nothing can still be writing the file.
 void RemoveStaleTemps(const std::string& target) {
     const std::string dir = DirName(target);
-    const std::string prefix = "." + BaseName(target).substr(0, 200) + ".";
+    std::string prefix = ".";
+    prefix.append(BaseName(target), 0, 200).append(".");
     DIR* folder = opendir(dir.c_str());
     if (folder == nullptr)
         return;
@@ -171,6 +184,11 @@ void RemoveStaleTemps(const std::string& target) {
 }  // namespace
 
 int ReplaceFileContents(const std::string& path, std::string_view data) {
+    return ReplaceFileStreamed(path, [data](const ContentSink& sink) { return sink(data); });
+}
+
+int ReplaceFileStreamed(const std::string& path,
+                        const std::function<int(const ContentSink&)>& producer) {
     std::string target;
     if (int err = ResolveLinks(path, target); err != 0)
         return err;
@@ -190,7 +208,15 @@ int ReplaceFileContents(const std::string& path, std::string_view data) {
     if (fd < 0)
         return errno;
 
-    int err = WriteTemp(fd, data, old);
+    int err = 0;
+    try {
+        err = WriteTemp(fd, producer, old);
+    } catch (...) {
+        // A producer that throws abandons the save like one that fails.
+        close(fd);
+        unlink(temp.c_str());
+        throw;
+    }
     // After EINTR the descriptor is gone all the same and the data was already flushed.
     if (close(fd) != 0 && err == 0 && errno != EINTR)
         err = errno;

@@ -1,8 +1,19 @@
 #include "core/NoteList.h"
 
+#include <algorithm>
+#include <memory>
+#include <new>
 #include <utility>
 
 namespace tarvik {
+
+namespace {
+
+// Blocks grow with the list so that a short list stays small and a long one needs few blocks.
+constexpr std::size_t kFirstBlock = 16;
+constexpr std::size_t kLargestBlock = 16384;
+
+}  // namespace
 
 ListIndexError::ListIndexError(int index)
     : std::runtime_error("List index out of bounds (" + std::to_string(index) + ")"),
@@ -12,6 +23,10 @@ void NoteList::CheckIndex(int i) const {
     if (i < 0 || i >= Count()) {
         throw ListIndexError(i);
     }
+}
+
+NoteList::~NoteList() {
+    Clear();
 }
 
 TNote& NoteList::Item(int i) {
@@ -24,13 +39,73 @@ const TNote& NoteList::Item(int i) const {
     return *notes_[i];
 }
 
+TNote* NoteList::TakeSlot() {
+    // The order gets its room first, so that nothing can fail once the note is built.
+    if (notes_.size() == notes_.capacity()) {
+        notes_.reserve(std::max(kFirstBlock, notes_.capacity() * 2));
+    }
+    if (!freeSlots_.empty()) {
+        TNote* slot = freeSlots_.back();
+        freeSlots_.pop_back();
+        return slot;
+    }
+    if (blocks_.empty() || usedInLast_ == blocks_.back().capacity) {
+        std::size_t held = 0;
+        for (const Block& b : blocks_) {
+            held += b.capacity;
+        }
+        const std::size_t capacity = std::clamp(held, kFirstBlock, kLargestBlock);
+        blocks_.reserve(blocks_.size() + 1);
+        blocks_.push_back({std::allocator<TNote>().allocate(capacity), capacity});
+        usedInLast_ = 0;
+    }
+    return blocks_.back().slots + usedInLast_++;
+}
+
+// Hands back a slot from TakeSlot whose note could not be built.
+void NoteList::Release(TNote* slot) {
+    if (!blocks_.empty() && slot == blocks_.back().slots + usedInLast_ - 1) {
+        --usedInLast_;
+    } else {
+        freeSlots_.push_back(slot);
+    }
+}
+
+void NoteList::Reserve(std::size_t n) {
+    notes_.reserve(n);
+    const std::size_t room =
+        freeSlots_.size() + (blocks_.empty() ? 0 : blocks_.back().capacity - usedInLast_);
+    if (n <= notes_.size() + room) {
+        return;
+    }
+    // The tail of the current block stays unused; one block takes the rest.
+    const std::size_t capacity = n - notes_.size();
+    blocks_.reserve(blocks_.size() + 1);
+    blocks_.push_back({std::allocator<TNote>().allocate(capacity), capacity});
+    usedInLast_ = 0;
+}
+
 void NoteList::AddNote(std::string Note, std::string Comment, std::string URL,
                        TNotePriority Priority, bool Refresh) {
-    notes_.push_back(std::make_unique<TNote>(
-        TNote{std::move(Note), std::move(Comment), std::move(URL), Priority}));
+    TNote* slot = TakeSlot();
+    // Moving strings cannot fail, and the order already has room.
+    notes_.push_back(::new (slot)
+                         TNote{std::move(Note), std::move(Comment), std::move(URL), Priority});
     if (Refresh) {
         RefreshNotes({-1});
     }
+}
+
+void NoteList::AppendNote(std::string_view Note, std::string_view Comment, std::string_view URL,
+                          TNotePriority Priority) {
+    TNote* slot = TakeSlot();
+    try {
+        ::new (slot) TNote{std::string(Note), std::string(Comment), std::string(URL), Priority};
+    } catch (...) {
+        Release(slot);
+        throw;
+    }
+    notes_.push_back(slot);
 }
 
 void NoteList::SwapNotes(int I, int J, bool Refresh) {
@@ -48,11 +123,28 @@ void NoteList::Exchange(int I, int J) {
 
 void NoteList::Delete(int i) {
     CheckIndex(i);
+    freeSlots_.reserve(freeSlots_.size() + 1);
+    TNote* note = notes_[i];
     notes_.erase(notes_.begin() + i);
+    std::destroy_at(note);
+    freeSlots_.push_back(note);
 }
 
 void NoteList::Clear() {
+    for (TNote* note : notes_) {
+        std::destroy_at(note);
+    }
     notes_.clear();
+    FreeBlocks();
+}
+
+void NoteList::FreeBlocks() {
+    for (const Block& b : blocks_) {
+        std::allocator<TNote>().deallocate(b.slots, b.capacity);
+    }
+    blocks_.clear();
+    freeSlots_.clear();
+    usedInLast_ = 0;
 }
 
 // Hoare's partition with the middle note as pivot; the order it leaves equal notes in is part of
@@ -73,7 +165,7 @@ void NoteList::Sort() {
     for (;;) {
         int i = r.first;
         int j = r.last;
-        const TNote* pivot = notes_[r.first + (r.last - r.first) / 2].get();
+        const TNote* pivot = notes_[r.first + (r.last - r.first) / 2];
         do {
             while (CompareNotes(*notes_[i], *pivot) < 0) {
                 ++i;

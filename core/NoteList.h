@@ -1,8 +1,9 @@
 #pragma once
 
-#include <memory>
+#include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Note.h"
@@ -24,6 +25,7 @@ private:
 class NoteList {
 public:
     explicit NoteList(IRowView* view = nullptr) : view_(view) {}
+    ~NoteList();
     NoteList(const NoteList&) = delete;
     NoteList& operator=(const NoteList&) = delete;
 
@@ -36,6 +38,10 @@ public:
 
     void AddNote(std::string Note, std::string Comment, std::string URL, TNotePriority Priority,
                  bool Refresh);
+    // Appends a note whose texts are copied straight from the given bytes, without refreshing
+    // the view: the reader's path, which builds each text once, in its final place.
+    void AppendNote(std::string_view Note, std::string_view Comment, std::string_view URL,
+                    TNotePriority Priority);
     void SwapNotes(int I, int J, bool Refresh);
     void Exchange(int I, int J);
     void Delete(int i);
@@ -45,12 +51,28 @@ public:
     // {-1}: full rebuild (no row selected afterwards); otherwise rewrite the named rows in order.
     void RefreshNotes(const std::vector<int>& Rows);
 
-    void Reserve(std::size_t n) { notes_.reserve(n); }
+    void Reserve(std::size_t n);
 
 private:
-    void CheckIndex(int i) const;
+    struct Block {
+        TNote* slots;
+        std::size_t capacity;
+    };
 
-    std::vector<std::unique_ptr<TNote>> notes_;
+    void CheckIndex(int i) const;
+    // Uninitialised room for one more note, with room in the order for its pointer.
+    TNote* TakeSlot();
+    void Release(TNote* slot);
+    void FreeBlocks();
+
+    // The order of the notes; the notes themselves live in blocks_ and never move, so a note stays
+    // the same object while the list is reordered, and a million notes cost a few hundred
+    // allocations instead of a million.
+    std::vector<TNote*> notes_;
+    std::vector<Block> blocks_;
+    std::size_t usedInLast_ = 0;
+    // Room left by deleted notes, taken again before the last block grows.
+    std::vector<TNote*> freeSlots_;
     IRowView* view_;
 };
 

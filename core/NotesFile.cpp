@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -39,6 +40,97 @@ void SplitInto(std::string_view line, std::string_view delimiter, int count,
     }
 }
 
+// An empty field means normal; any other goes through the integer rule and keeps its low byte.
+TNotePriority ParsePriority(std::string_view field) {
+    if (field.size() == 1 && field[0] >= '0' && field[0] <= '9') {
+        return static_cast<TNotePriority>(field[0] - '0');
+    }
+    const std::string_view number = field.empty() ? std::string_view("1") : field;
+    const auto value = TryStrToInt(number);
+    if (!value) {
+        throw ConversionError(std::string(number));
+    }
+    return static_cast<TNotePriority>(static_cast<std::uint32_t>(*value) & 0xFFu);
+}
+
+// Gathers note lines in one reused buffer and hands it on whenever the next line would not fit,
+// so that writing a large list costs a few big writes and no memory the size of the file.
+class PieceWriter {
+public:
+    PieceWriter(const ContentSink& sink, std::size_t size)
+        : sink_(sink), buffer_(std::make_unique_for_overwrite<char[]>(size)), size_(size) {}
+
+    int Error() const { return error_; }
+
+    void PutNote(const TNote& n) {
+        char digits[4];
+        const auto number = std::to_chars(digits, digits + sizeof digits, unsigned{n.Priority});
+        const std::string_view priority(digits, static_cast<std::size_t>(number.ptr - digits));
+        const std::size_t line = n.Note.size() + n.Comment.size() + n.URL.size() +
+                                 3 * kFieldDelimiter.size() + priority.size() + 2;
+        if (line > size_ - used_) {
+            Flush();
+        }
+        if (line <= size_ - used_) {
+            char* out = buffer_.get() + used_;
+            out = Copy(out, n.Note);
+            out = Copy(out, kFieldDelimiter);
+            out = Copy(out, n.Comment);
+            out = Copy(out, kFieldDelimiter);
+            out = Copy(out, n.URL);
+            out = Copy(out, kFieldDelimiter);
+            out = Copy(out, priority);
+            out = Copy(out, "\r\n");
+            used_ = static_cast<std::size_t>(out - buffer_.get());
+            return;
+        }
+        for (std::string_view piece :
+             {std::string_view(n.Note), kFieldDelimiter, std::string_view(n.Comment),
+              kFieldDelimiter, std::string_view(n.URL), kFieldDelimiter, priority,
+              std::string_view("\r\n")}) {
+            Put(piece);
+        }
+    }
+
+    int Finish() {
+        Flush();
+        return error_;
+    }
+
+private:
+    static char* Copy(char* out, std::string_view s) {
+        std::memcpy(out, s.data(), s.size());
+        return out + s.size();
+    }
+
+    void Put(std::string_view piece) {
+        if (piece.size() > size_ - used_) {
+            Flush();
+        }
+        if (piece.size() > size_) {
+            if (error_ == 0) {
+                error_ = sink_(piece);
+            }
+            return;
+        }
+        Copy(buffer_.get() + used_, piece);
+        used_ += piece.size();
+    }
+
+    void Flush() {
+        if (used_ != 0 && error_ == 0) {
+            error_ = sink_(std::string_view(buffer_.get(), used_));
+        }
+        used_ = 0;
+    }
+
+    const ContentSink& sink_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t size_;
+    std::size_t used_ = 0;
+    int error_ = 0;
+};
+
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -74,13 +166,7 @@ std::vector<std::string> SplitLine(std::string_view line, std::string_view delim
 void NotesReader::TakeLine(std::string_view line) {
     std::string_view f[4];
     SplitInto(line, kFieldDelimiter, 4, f);
-    const std::string_view number = f[3].empty() ? std::string_view("1") : f[3];
-    const auto value = TryStrToInt(number);
-    if (!value) {
-        throw ConversionError(std::string(number));
-    }
-    const auto priority = static_cast<TNotePriority>(static_cast<std::uint32_t>(*value) & 0xFFu);
-    list_.AddNote(std::string(f[0]), std::string(f[1]), std::string(f[2]), priority, false);
+    list_.AppendNote(f[0], f[1], f[2], ParsePriority(f[3]));
 }
 
 bool NotesReader::Feed(std::string_view block) {
@@ -142,24 +228,26 @@ void ParseNotes(std::string_view data, NoteList& list) {
 }
 
 std::string FormatNotes(const NoteList& list) {
-    const int count = list.Count();
     std::size_t total = 0;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < list.Count(); ++i) {
         const TNote& n = list.Item(i);
         total += n.Note.size() + n.Comment.size() + n.URL.size() + 3 * kFieldDelimiter.size() + 5;
     }
     std::string out;
     out.reserve(total);
-    for (int i = 0; i < count; ++i) {
-        const TNote& n = list.Item(i);
-        out.append(n.Note).append(kFieldDelimiter);
-        out.append(n.Comment).append(kFieldDelimiter);
-        out.append(n.URL).append(kFieldDelimiter);
-        char digits[4];
-        const auto res = std::to_chars(digits, digits + sizeof digits, unsigned{n.Priority});
-        out.append(digits, res.ptr).append("\r\n");
-    }
+    StreamNotes(list, [&out](std::string_view piece) {
+        out.append(piece);
+        return 0;
+    });
     return out;
+}
+
+int StreamNotes(const NoteList& list, const ContentSink& sink, std::size_t pieceSize) {
+    PieceWriter writer(sink, std::max<std::size_t>(pieceSize, 1));
+    for (int i = 0; i < list.Count() && writer.Error() == 0; ++i) {
+        writer.PutNote(list.Item(i));
+    }
+    return writer.Finish();
 }
 
 void ReadNotesFile(const std::string& fileName, NoteList& list, bool autoSort,
@@ -201,7 +289,8 @@ void ReadNotesFile(const std::string& fileName, NoteList& list, bool autoSort,
 }
 
 bool WriteNotesFile(const std::string& fileName, const NoteList& list, IFileErrorReport& report) {
-    const int err = ReplaceFileContents(fileName, FormatNotes(list));
+    const int err = ReplaceFileStreamed(
+        fileName, [&list](const ContentSink& sink) { return StreamNotes(list, sink); });
     if (err != 0) {
         ReportFileError(report, kWriteErrorCaption, fileName, err);
         return false;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "AtomicFile.h"
 #include "FileError.h"
 #include "NoteList.h"
 
@@ -55,6 +56,11 @@ void ParseNotes(std::string_view data, NoteList& list);
 
 // The bytes a notes file holds for `list`: one line per note, CR LF after every line.
 std::string FormatNotes(const NoteList& list);
+
+// Passes the bytes FormatNotes gives to `sink` in pieces of at most `pieceSize` bytes, except that
+// a text longer than that goes as a piece of its own. Stops at, and returns, the first non-zero
+// value the sink gives; 0 when every piece was taken.
+int StreamNotes(const NoteList& list, const ContentSink& sink, std::size_t pieceSize = 1 << 20);
 
 // Appends the notes of `fileName` to `list`, sorts when `autoSort`, and rebuilds the view once.
 // A file error is reported through `report` and ends the reading normally; a priority field that
