@@ -47,19 +47,24 @@ struct DataSet {
     std::string floorPath;
     std::size_t ownBytes = 0;
 
+    // The notes are made first and the list that formats them afterwards, so that freeing the
+    // list leaves one free stretch of heap rather than a million holes between kept notes: the
+    // loads are then measured on a heap like a fresh program's, not on this setup's debris.
     DataSet() {
         std::mt19937 rng(2024);
-        NoteList list;
-        list.Reserve(kNotes);
+        notes.reserve(kNotes);
         for (int i = 0; i < kNotes; ++i) {
             const bool full = rng() % 2 == 0;
             TNote n{RandomText(rng), full ? RandomText(rng) : "", full ? RandomText(rng) : "",
                     static_cast<TNotePriority>(rng() % 3)};
             ownBytes += n.Note.size() + n.Comment.size() + n.URL.size() + 1;
-            list.AddNote(n.Note, n.Comment, n.URL, n.Priority, false);
             notes.push_back(std::move(n));
         }
-        bytes = FormatNotes(list);
+        {
+            NoteList list;
+            Fill(list);
+            bytes = FormatNotes(list);
+        }
         dir =
             std::filesystem::temp_directory_path() / ("tarvik-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
@@ -168,6 +173,7 @@ void BM_SaveNotes(benchmark::State& state) {
     const DataSet& data = Data();
     NoteList list;
     data.Fill(list);
+    SettleHeap();
     NoReport report;
     for (auto _ : state) {
         benchmark::DoNotOptimize(WriteNotesFile(data.savePath, list, report));
@@ -175,9 +181,16 @@ void BM_SaveNotes(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.bytes.size()));
 }
 
+// The save writes a new temporary file and renames it over the old one, so the floor too writes
+// a file that does not exist yet: the same block allocation and the same fsync, without the
+// rename and the folder flush. Removing the previous floor file is left outside the timing, which
+// keeps the floor at the least the disk must do; the save does pay for dropping its old file.
 void BM_WriteFloor(benchmark::State& state) {
     const DataSet& data = Data();
     for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(data.floorPath);
+        state.ResumeTiming();
         data.WriteFloor(data.floorPath);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.bytes.size()));

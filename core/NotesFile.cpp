@@ -23,13 +23,33 @@ constexpr char kEndOfFile = 26;
 // Large enough that a big file costs few system calls, small enough to stay in cache.
 constexpr std::size_t kReadBlock = 1 << 20;
 
+// The leftmost `what` in `text`; memchr finds the candidates, which beats a byte loop on the
+// long texts notes have.
+std::size_t Find(std::string_view text, std::string_view what) {
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    for (const char* p = begin; static_cast<std::size_t>(end - p) >= what.size();) {
+        const void* hit =
+            std::memchr(p, what[0], static_cast<std::size_t>(end - p) - what.size() + 1);
+        if (hit == nullptr) {
+            return std::string_view::npos;
+        }
+        p = static_cast<const char*>(hit);
+        if (std::memcmp(p + 1, what.data() + 1, what.size() - 1) == 0) {
+            return static_cast<std::size_t>(p - begin);
+        }
+        ++p;
+    }
+    return std::string_view::npos;
+}
+
 // Fills out[0..count) with views into `line`; shared by SplitLine and the reader, which must not
 // allocate a vector per line.
 void SplitInto(std::string_view line, std::string_view delimiter, int count,
                std::string_view* out) {
     std::string_view rest = line;
     for (int k = 0; k < count; ++k) {
-        const auto at = delimiter.empty() ? std::string_view::npos : rest.find(delimiter);
+        const auto at = delimiter.empty() ? std::string_view::npos : Find(rest, delimiter);
         if (at == std::string_view::npos) {
             out[k] = rest;
             rest = {};

@@ -14,7 +14,9 @@
 #include <functional>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/AtomicFile.h"
 
@@ -253,6 +255,77 @@ TEST_F(AtomicFileTest, FailedWriteMidwayKeepsOldContent) {
             return std::string("setrlimit failed");
         const int err = ReplaceFileContents(file, std::string(100000, 'n'));
         return err == EFBIG ? std::string() : "error " + std::to_string(err);
+    });
+    EXPECT_EQ(msg, "");
+    EXPECT_EQ(ReadFile(file), old);
+    EXPECT_EQ(Entries(dir_), std::set<std::string>{"notes.txt"});
+}
+
+// Every way a streamed save can end: the pieces land in order, and a producer that fails, keeps
+// writing after a refused piece, or throws leaves the old file whole and no temporary behind.
+TEST_F(AtomicFileTest, StreamedSaveKeepsOldFileUnlessEveryPieceWasTaken) {
+    struct Case {
+        const char* name;
+        std::function<int(const ContentSink&)> producer;
+        int error;
+        bool throws;
+        std::string content;
+    };
+    const std::vector<Case> cases = {
+        {"pieces in order",
+         [](const ContentSink& sink) {
+             for (const char* piece : {"one\r\n", "", "two\r\n", "three"}) {
+                 if (const int err = sink(piece); err != 0)
+                     return err;
+             }
+             return 0;
+         },
+         0, false, "one\r\ntwo\r\nthree"},
+        {"producer's own error",
+         [](const ContentSink& sink) {
+             (void)sink("half");
+             return EIO;
+         },
+         EIO, false, "old"},
+        {"producer throws",
+         [](const ContentSink& sink) -> int {
+             (void)sink("half");
+             throw std::runtime_error("no memory");
+         },
+         0, true, "old"},
+    };
+    const std::string file = Path("notes.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(file, "old");
+        if (c.throws) {
+            EXPECT_THROW(ReplaceFileStreamed(file, c.producer), std::runtime_error);
+        } else {
+            EXPECT_EQ(ReplaceFileStreamed(file, c.producer), c.error);
+        }
+        EXPECT_EQ(ReadFile(file), c.content);
+        EXPECT_EQ(Entries(dir_), std::set<std::string>{"notes.txt"});
+    }
+}
+
+// A producer that ignores a refused piece and reports success must not make a success of it.
+TEST_F(AtomicFileTest, StreamedSaveRefusedPieceFailsEvenIfProducerIgnoresIt) {
+    const std::string file = Path("notes.txt");
+    const std::string old(4096, 'o');
+    WriteFile(file, old);
+    const std::string msg = RunInChild(false, [&] {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{1000, 1000};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return std::string("setrlimit failed");
+        std::vector<int> seen;
+        const int err = ReplaceFileStreamed(file, [&seen](const ContentSink& sink) {
+            for (int i = 0; i < 3; ++i) seen.push_back(sink(std::string(800, 'n')));
+            return 0;
+        });
+        if (err != EFBIG)
+            return "error " + std::to_string(err);
+        return seen == std::vector<int>{0, EFBIG, EFBIG} ? std::string() : "sink went on writing";
     });
     EXPECT_EQ(msg, "");
     EXPECT_EQ(ReadFile(file), old);

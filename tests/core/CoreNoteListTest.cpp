@@ -194,7 +194,7 @@ TEST(CoreNoteList, MillionNoteSortsMatchRecursiveSteps) {
         {"ascending", [](int k) { return Padded(k); }},
         {"descending", [](int k) { return Padded(kCount - k); }},
         {"all equal", [](int) { return std::string("same"); }},
-        {"few distinct texts", [](int k) { return Padded(k * 7919 % 13); }},
+        {"few distinct texts", [](int k) { return Padded(static_cast<int>(k * 7919LL % 13)); }},
     };
     for (const auto& r : rows) {
         NoteList list;
@@ -294,6 +294,36 @@ TEST(CoreNoteList, DeleteAndClear) {
     Fill(list, {{"a", npNormal}});
     list.Clear();
     EXPECT_EQ(list.Count(), 0);
+}
+
+// Notes stay the same objects while the list grows past its storage, loses notes in the middle
+// and takes new ones into the room they left.
+TEST(CoreNoteList, NotesKeepTheirPlaceWhileTheListGrowsAndShrinks) {
+    NoteList list;
+    std::vector<const TNote*> where;
+    std::vector<std::string> texts;
+    for (int i = 0; i < 100; ++i) {
+        list.AppendNote(std::string(20, 'a') + std::to_string(i), "c", "", npNormal);
+        where.push_back(&list.Item(i));
+        texts.push_back(list.Item(i).Note);
+    }
+    for (int i : {90, 50, 3, 0}) {
+        list.Delete(i);
+        where.erase(where.begin() + i);
+        texts.erase(texts.begin() + i);
+    }
+    for (int i = 0; i < 60; ++i) {
+        list.AddNote("new " + std::to_string(i), "", "u", npLow, false);
+        texts.push_back("new " + std::to_string(i));
+    }
+    list.Reserve(1000);
+    list.AppendNote("after reserve", "", "", npHigh);
+    texts.push_back("after reserve");
+    for (std::size_t i = 0; i < where.size(); ++i) {
+        EXPECT_EQ(&list.Item(static_cast<int>(i)), where[i]) << i;
+    }
+    EXPECT_EQ(Texts(list), texts);
+    EXPECT_EQ(list.Item(list.Count() - 1).Priority, npHigh);
 }
 
 TEST(CoreNoteList, RefreshOperations) {

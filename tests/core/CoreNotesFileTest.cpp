@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -351,6 +353,47 @@ TEST_F(CoreNotesFile, LinesLongerThanAReadBlock) {
         {first, "", "", 1}, {second, "c", "u", 2}, {"\n", "", "", 1}};
     ASSERT_EQ(list.Count(), 3);
     EXPECT_TRUE(Notes(list) == expected);
+}
+
+// Pieces of any size join into exactly the formatted bytes, and none is larger than asked unless
+// it holds one text longer than that.
+TEST_F(CoreNotesFile, StreamedPiecesJoinIntoTheFormattedBytes) {
+    NoteList list;
+    list.AddNote("short", "", "", npHigh, false);
+    list.AddNote(std::string(300, 'L'), "comment", "url", 200, false);
+    list.AddNote("", "", "", npLow, false);
+    const std::string whole = FormatNotes(list);
+    for (std::size_t size : {std::size_t{1}, std::size_t{7}, std::size_t{24}, std::size_t{299},
+                             std::size_t{1} << 20}) {
+        SCOPED_TRACE(size);
+        std::string joined;
+        std::size_t largest = 0;
+        EXPECT_EQ(StreamNotes(
+                      list,
+                      [&](std::string_view piece) {
+                          EXPECT_FALSE(piece.empty());
+                          joined.append(piece);
+                          largest = std::max(largest, piece.size());
+                          return 0;
+                      },
+                      size),
+                  0);
+        EXPECT_EQ(joined, whole);
+        EXPECT_LE(largest, std::max<std::size_t>(size, 300));
+    }
+}
+
+// The first refusal ends the stream and is what it returns.
+TEST_F(CoreNotesFile, StreamStopsAtTheFirstRefusedPiece) {
+    NoteList list;
+    for (int i = 0; i < 50; ++i) {
+        list.AddNote("note " + std::to_string(i), "c", "u", npNormal, false);
+    }
+    int calls = 0;
+    EXPECT_EQ(StreamNotes(
+                  list, [&calls](std::string_view) { return ++calls == 3 ? ENOSPC : 0; }, 64),
+              ENOSPC);
+    EXPECT_EQ(calls, 3);
 }
 
 TEST_F(CoreNotesFile, FileErrorsAreReportedUnderTheirCaption) {
