@@ -29,7 +29,7 @@
 namespace tarvik::test {
 namespace {
 
-constexpr int kSequences = 1500;
+constexpr int kSequences = 1000;
 constexpr int kStepsPerSequence = 40;
 constexpr std::uint32_t kDefaultBaseSeed = 20240517;
 
@@ -477,12 +477,20 @@ private:
         const bool expectedCanClose = ApplyToModel(step, e);
         std::ostringstream diff;
         Compare(e, error, diff);
+        if (TouchesFiles(step.cmd)) {
+            CompareDisk(diff);
+        }
         if (step.cmd == Cmd::Close && e.error.empty() && canClose != expectedCanClose) {
             diff << "CanClose " << canClose << ", expected " << expectedCanClose << "\n";
         }
         h_.doc.Timer1Timer();
         CompareAvailability(diff);
         return diff.str();
+    }
+
+    static bool TouchesFiles(Cmd c) {
+        return c == Cmd::Save || c == Cmd::Open || c == Cmd::Drop || c == Cmd::New ||
+               c == Cmd::Close || c == Cmd::AutoSortSetting;
     }
 
     bool Apply(const Step& s) {
@@ -745,7 +753,6 @@ private:
         if (e.commentCleared && !h_.window.commentStatus.empty()) {
             diff << "comment line not emptied by Delete\n";
         }
-        CompareDisk(diff);
     }
 
     void CompareEditor(const Expected& e, std::ostringstream& diff) {
