@@ -59,12 +59,12 @@ TNote* NoteList::TakeSlot() {
         blocks_.push_back({std::allocator<TNote>().allocate(capacity), capacity});
         usedInLast_ = 0;
     }
-    return blocks_.back().slots + usedInLast_++;
+    return blocks_.back().room + usedInLast_++;
 }
 
 // Hands back a slot from TakeSlot whose note could not be built.
 void NoteList::Release(TNote* slot) {
-    if (!blocks_.empty() && slot == blocks_.back().slots + usedInLast_ - 1) {
+    if (!blocks_.empty() && slot == blocks_.back().room + usedInLast_ - 1) {
         --usedInLast_;
     } else {
         freeSlots_.push_back(slot);
@@ -140,7 +140,7 @@ void NoteList::Clear() {
 
 void NoteList::FreeBlocks() {
     for (const Block& b : blocks_) {
-        std::allocator<TNote>().deallocate(b.slots, b.capacity);
+        std::allocator<TNote>().deallocate(b.room, b.capacity);
     }
     blocks_.clear();
     freeSlots_.clear();

@@ -55,7 +55,7 @@ public:
 
 private:
     struct Block {
-        TNote* slots;
+        TNote* room;  // not "slots": Qt defines that word as a macro
         std::size_t capacity;
     };
 
