@@ -3,6 +3,8 @@
 #include <QPixmap>
 #include <optional>
 
+#include "ui/Pictures.h"
+
 namespace tarvik::ui {
 namespace {
 
@@ -14,6 +16,7 @@ std::optional<QCursor>& HandCursorSlot() {
 }  // namespace
 
 void InstallHandPointCursor() {
+    RegisterPictures();
     const QPixmap picture(QStringLiteral(":/cursor/pointer.png"));
     if (picture.isNull()) {
         HandCursorSlot().reset();

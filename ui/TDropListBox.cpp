@@ -15,6 +15,24 @@
 
 namespace tarvik::ui {
 
+namespace {
+
+// The dotted frame a list box draws around its focused row.
+void DrawFocusFrame(QPainter* painter, const QStyleOption& option, const QRect& rect,
+                    const QColor& background, const QWidget* widget) {
+    if (widget == nullptr) {
+        return;
+    }
+    QStyleOptionFocusRect focus;
+    focus.QStyleOption::operator=(option);
+    focus.rect = rect;
+    focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+    focus.backgroundColor = background;
+    widget->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+}
+
+}  // namespace
+
 void NotesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const {
     // The row reaches at least the viewport's right edge so a narrow list shows no gap.
@@ -31,16 +49,11 @@ void NotesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     }
     painter->restore();
     if (option.state & QStyle::State_HasFocus) {
-        QStyleOptionFocusRect focus;
-        focus.QStyleOption::operator=(option);
-        focus.rect = rect;
-        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
-        focus.backgroundColor = option.palette.color(
-            (option.state & QStyle::State_Selected) ? QPalette::Highlight : QPalette::Base);
-        const QStyle* style = option.widget != nullptr ? option.widget->style() : nullptr;
-        if (style != nullptr) {
-            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, option.widget);
-        }
+        DrawFocusFrame(
+            painter, option, rect,
+            option.palette.color((option.state & QStyle::State_Selected) ? QPalette::Highlight
+                                                                         : QPalette::Base),
+            option.widget);
     }
 }
 
@@ -109,6 +122,24 @@ void TDropListBox::ResizeNotes() {
         doItemsLayout();
     }
     viewport()->repaint();
+}
+
+QRect TDropListBox::EmptyFocusRect() const {
+    return QRect(0, 0, std::max(viewport()->width(), HorizontalExtent()), RowHeight())
+        .translated(-horizontalOffset(), 0);
+}
+
+void TDropListBox::paintEvent(QPaintEvent* event) {
+    QListView::paintEvent(event);
+    // A list box with no rows still shows where the focus is: an empty focused first row.
+    if (model_->RowCount() != 0 || !hasFocus()) {
+        return;
+    }
+    QPainter painter(viewport());
+    QStyleOption option;
+    option.initFrom(this);
+    option.state |= QStyle::State_HasFocus;
+    DrawFocusFrame(&painter, option, EmptyFocusRect(), palette().color(QPalette::Base), this);
 }
 
 void TDropListBox::changeEvent(QEvent* event) {

@@ -74,7 +74,11 @@ public:
     void SelectRow(int row) override;
     void ResizeNotes() override;
 
+    // Where an empty list that has the focus draws its focus frame: the first row's place.
+    QRect EmptyFocusRect() const;
+
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;

@@ -15,19 +15,12 @@
 #include <functional>
 #include <utility>
 
+#include "ui/MainCursor.h"
+#include "ui/Pictures.h"
+
 #ifndef TARVIK_CONTACT_ADDRESS
 #define TARVIK_CONTACT_ADDRESS "tarvik@example.org"
 #endif
-
-// The pictures live in the ui library's resource object; a static library drops that object
-// unless something refers to it, so every window that shows a picture registers it first.
-static void RegisterPictures() {
-    static const bool registered = [] {
-        Q_INIT_RESOURCE(tarvik);
-        return true;
-    }();
-    (void)registered;
-}
 
 namespace tarvik::ui {
 
@@ -64,12 +57,6 @@ QFont DialogFont() {
         font.setPointSize(11);
     }
     return font;
-}
-
-// The program's own hand; the system's pointing hand if the picture is missing.
-QCursor HandCursor() {
-    const QPixmap hand(QStringLiteral(":/cursor/pointer.png"));
-    return hand.isNull() ? QCursor(Qt::PointingHandCursor) : QCursor(hand, 6, 0);
 }
 
 }  // namespace
@@ -113,7 +100,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
     linkFont.setUnderline(true);
     Label1->setFont(linkFont);
     Label1->setGeometry(4, 85, std::max(149, Label1->sizeHint().width()), 17);
-    Label1->setCursor(HandCursor());
+    Label1->setCursor(HandPointCursor());
     Label1->setToolTip(ContactAddress());
 
     Label2 = new QLabel(QString::fromUtf8("Версия 2.0"), this);

@@ -8,17 +8,8 @@
 #include <algorithm>
 
 #include "core/Note.h"
+#include "ui/Pictures.h"
 #include "ui/TextCodec.h"
-
-// The pictures live in the ui library's resource object; a static library drops that object
-// unless something refers to it, so every window that shows a picture registers it first.
-static void RegisterPictures() {
-    static const bool registered = [] {
-        Q_INIT_RESOURCE(tarvik);
-        return true;
-    }();
-    (void)registered;
-}
 
 namespace tarvik::ui {
 
@@ -48,10 +39,9 @@ QLineEdit* MakeEdit(QWidget* parent, int left, int top) {
     return edit;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* picture, const char* caption, int left,
+QPushButton* MakeButton(QWidget* parent, const QIcon& picture, const char* caption, int left,
                         int top) {
-    auto* button =
-        new QPushButton(QIcon(QString::fromUtf8(picture)), QString::fromUtf8(caption), parent);
+    auto* button = new QPushButton(picture, QString::fromUtf8(caption), parent);
     button->setIconSize(QSize(18, 18));
     Place(button, left, top, 75, 24);
     return button;
@@ -93,10 +83,10 @@ TfrmAddNote::TfrmAddNote(QWidget* parent) : QDialog(parent) {
         {QString::fromUtf8("Высокий"), QString::fromUtf8("Обычный"), QString::fromUtf8("Низкий")});
     Place(PriorityChooser, fields, 2, 156, 21);
 
-    BitBtn1 = MakeButton(this, ":/buttons/ok.png", "&ОК", buttons, 2);
+    BitBtn1 = MakeButton(this, OkButtonPicture(), "&ОК", buttons, 2);
     BitBtn1->setDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-    BitBtn2 = MakeButton(this, ":/buttons/cancel.png", "О&тмена", buttons, 28);
+    BitBtn2 = MakeButton(this, CancelButtonPicture(), "О&тмена", buttons, 28);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 
     setTabOrder(edNote, edComment);

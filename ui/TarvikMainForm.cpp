@@ -23,6 +23,7 @@
 
 #include "ui/ColorMap.h"
 #include "ui/ErrorGuard.h"
+#include "ui/Pictures.h"
 #include "ui/TarvikAboutForm.h"
 #include "ui/TarvikOptionsForm.h"
 #include "ui/TextCodec.h"
@@ -50,6 +51,7 @@ QIcon Glyph(const char* themeName, int image) {
 
 TfrmTarvikMain::TfrmTarvikMain(std::string settingsPath, QWidget* parent)
     : QMainWindow(parent), settingsPath_(std::move(settingsPath)) {
+    RegisterPictures();
     setWindowTitle(QString::fromUtf8(kAppCaption));
     setWindowIcon(QIcon(QStringLiteral(":/icons/tarvik-16.png")));
     client_ = new QWidget(this);

@@ -18,6 +18,7 @@
 #include "ui/ColorDropDown.h"
 #include "ui/ColorMap.h"
 #include "ui/ErrorGuard.h"
+#include "ui/Pictures.h"
 #include "ui/TextCodec.h"
 
 namespace tarvik::ui {
@@ -140,10 +141,12 @@ void TOptionsForm::CreateControls() {
     ChooseAutoLoadFile->setIcon(FilePickerIcon());
 
     OKButton = Place(new QPushButton(QStringLiteral("OK"), this), 270, 6, 75, 24);
-    OKButton->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    OKButton->setIcon(OkButtonPicture());
+    OKButton->setIconSize(QSize(18, 18));
     OKButton->setDefault(true);
     CancelButton = Place(new QPushButton(QStringLiteral("Отмена "), this), 270, 35, 75, 24);
-    CancelButton->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    CancelButton->setIcon(CancelButtonPicture());
+    CancelButton->setIconSize(QSize(18, 18));
 
     ColorsGroup = Place(new QGroupBox(QStringLiteral(" Цвета "), this), 2, 64, 264, 127);
     Label1 = Place(new QLabel(QStringLiteral("&Фон"), ColorsGroup), 6, 21, 23, 13);

@@ -6,13 +6,16 @@
 #include "ui/TarvikMainForm.h"
 
 int main(int argc, char* argv[]) {
+    // The pictures are compiled into a static library, which registers them only when asked.
+    Q_INIT_RESOURCE(tarvik);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
     // No display name of its own: on X11 Qt would append it to every window caption, and the
     // captions are fixed texts. The display name falls back to this one.
     QIcon icon;
-    icon.addFile(QStringLiteral(":/icons/tarvik-16.png"), QSize(16, 16));
-    icon.addFile(QStringLiteral(":/icons/tarvik-32.png"), QSize(32, 32));
+    for (const int size : {16, 32, 48, 128}) {
+        icon.addFile(QStringLiteral(":/icons/tarvik-%1.png").arg(size), QSize(size, size));
+    }
     QApplication::setWindowIcon(icon);
     tarvik::ui::InstallHandPointCursor();
 

@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <functional>
 
+#include "ui/MainCursor.h"
 #include "ui/TarvikAboutForm.h"
 
 namespace tarvik::ui {
@@ -76,6 +77,8 @@ TEST(UiAboutForm, LayoutColoursAndTexts) {
     EXPECT_EQ(dialog.Label1->toolTip(), TfrmAbout::ContactAddress());
     EXPECT_EQ(dialog.Label1->cursor().shape(), Qt::BitmapCursor);
     EXPECT_EQ(dialog.Label1->cursor().hotSpot(), QPoint(6, 0));
+    // The program-wide hand installed at start, not a cursor of the dialog's own.
+    EXPECT_EQ(dialog.Label1->cursor().pixmap().cacheKey(), HandPointCursor().pixmap().cacheKey());
 
     EXPECT_EQ(dialog.Label2->text(), U("Версия 2.0"));
     EXPECT_EQ(dialog.Label2->pos(), QPoint(4, 107));
@@ -174,8 +177,10 @@ TEST(UiAboutForm, EachDialogLoadsThePictureAnew) {
 
 int main(int argc, char** argv) {
     // Test discovery runs the program at build time, where there may be no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    tarvik::ui::InstallHandPointCursor();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

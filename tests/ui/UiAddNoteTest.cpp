@@ -3,14 +3,19 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QFileDialog>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 
+#include "settings/Settings.h"
 #include "ui/TarvikAddNote.h"
+#include "ui/TarvikOptionsForm.h"
 #include "ui/TextCodec.h"
 
 namespace tarvik::ui {
@@ -103,6 +108,47 @@ TEST(UiAddNote, NewDialogHasItsLayoutTextsAndStartsAtNormalPriority) {
     EXPECT_FALSE(dialog.BitBtn1->icon().isNull());
     EXPECT_FALSE(dialog.BitBtn2->icon().isNull());
     EXPECT_EQ(dialog.BitBtn1->iconSize(), QSize(18, 18));
+}
+
+// The editor's and the options dialog's OK and Cancel show our check mark and cross, and a
+// greyed form of it while disabled.
+TEST(UiAddNote, OkAndCancelShowOurPicturesGreyedWhenDisabled) {
+    TfrmAddNote editor;
+    QTemporaryDir dir;
+    QFileDialog dlgOpen;
+    const TOptionsForm options(nullptr, Settings{},
+                               dir.filePath(QStringLiteral("tarvik.ini")).toStdString(), dlgOpen);
+    struct Case {
+        const char* name;
+        QPushButton* button;
+        const char* picture;
+    };
+    const Case cases[] = {
+        {"EditorOk", editor.BitBtn1, ":/buttons/ok.png"},
+        {"EditorCancel", editor.BitBtn2, ":/buttons/cancel.png"},
+        {"OptionsOk", options.OKButton, ":/buttons/ok.png"},
+        {"OptionsCancel", options.CancelButton, ":/buttons/cancel.png"},
+    };
+    const auto image = [](const QIcon& icon, QIcon::Mode mode) {
+        return icon.pixmap(QSize(18, 18), mode).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    for (const Case& c : cases) {
+        const QImage picture =
+            QImage(QString::fromLatin1(c.picture)).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(picture.size(), QSize(18, 18)) << c.name;
+        EXPECT_EQ(c.button->iconSize(), QSize(18, 18)) << c.name;
+        EXPECT_EQ(image(c.button->icon(), QIcon::Normal), picture) << c.name;
+        const QImage greyed = image(c.button->icon(), QIcon::Disabled);
+        int coloured = 0;
+        for (int y = 0; y < greyed.height(); ++y) {
+            for (int x = 0; x < greyed.width(); ++x) {
+                const QColor pixel = greyed.pixelColor(x, y);
+                coloured += pixel.alpha() > 0 && pixel.hsvSaturation() > 40 ? 1 : 0;
+            }
+        }
+        EXPECT_NE(greyed, picture) << c.name;
+        EXPECT_EQ(coloured, 0) << c.name;
+    }
 }
 
 TEST(UiAddNote, WideDesktopFontMovesFieldsAndButtonsClearOfTheCaptions) {
@@ -323,7 +369,8 @@ TEST(UiAddNoteEditor, ShowModalIsTrueOnlyForOk) {
 
 int main(int argc, char** argv) {
     // Test discovery runs the program at build time, where there may be no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -211,6 +211,36 @@ TEST_F(UiNotesBox, PressSelectsWithTheRightButtonAndClearsBelowTheRows) {
     }
 }
 
+TEST_F(UiNotesBox, AnEmptyListWithTheFocusFramesAnEmptyFirstRow) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    struct Case {
+        const char* name;
+        bool focused;
+        bool framed;
+    };
+    const Case cases[] = {
+        {"Focused", true, true},
+        {"NotFocused", false, false},
+    };
+    const QRect first = box->EmptyFocusRect();
+    ASSERT_EQ(first, QRect(0, 0, box->viewport()->width(), box->RowHeight()));
+    for (const Case& c : cases) {
+        if (c.focused) {
+            box->setFocus();
+        } else {
+            box->clearFocus();
+        }
+        ASSERT_EQ(box->hasFocus(), c.focused) << c.name;
+        const QImage shown = Render();
+        const int framePixels = first.width() * first.height() - CountPixels(shown, first, kYellow);
+        EXPECT_EQ(framePixels > 0, c.framed) << c.name;
+        const QRect below(0, first.bottom() + 2, shown.width(),
+                          shown.height() - first.height() - 2);
+        EXPECT_EQ(CountPixels(shown, below, kYellow), below.width() * below.height()) << c.name;
+    }
+}
+
 void Drop(QWidget* target, const QStringList& paths) {
     QList<QUrl> urls;
     for (const QString& path : paths) {
