@@ -10,6 +10,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/AtomicFile.h"
 #include "core/IntParse.h"
 
@@ -58,6 +62,63 @@ void SplitInto(std::string_view line, std::string_view delimiter, int count,
             rest = rest.substr(at + delimiter.size());
         }
     }
+}
+
+// The first line end or field delimiter start ('\r' or '[') in [p, end), or end. The reader calls
+// this a few times per line on short stretches, where a library memchr spends more on the call
+// than on the search; sixteen bytes at a time looking for both bytes at once reads each byte once.
+const char* NextMark(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8(kCR);
+    const __m128i open = _mm_set1_epi8(kFieldDelimiter[0]);
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, open)));
+        if (mask != 0) {
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        }
+    }
+#endif
+    for (; p != end; ++p) {
+        if (*p == kCR || *p == kFieldDelimiter[0]) {
+            return p;
+        }
+    }
+    return end;
+}
+
+// Cuts the line that starts at `p` into the reader's four fields, as SplitInto does, and returns
+// its CR; nullptr when [p, end) holds no CR, with `out` then meaningless.
+const char* SplitToLineEnd(const char* p, const char* end, std::string_view* out) {
+    const char* fieldStart = p;
+    int k = 0;
+    for (;;) {
+        p = NextMark(p, end);
+        if (p == end) {
+            return nullptr;
+        }
+        if (*p == kCR) {
+            break;
+        }
+        if (end - p >= 4 && std::memcmp(p, kFieldDelimiter.data(), 4) == 0) {
+            out[k++] = std::string_view(fieldStart, static_cast<std::size_t>(p - fieldStart));
+            p += 4;
+            fieldStart = p;
+            if (k == 4) {
+                // Whatever follows the fourth delimiter is dropped.
+                return static_cast<const char*>(
+                    std::memchr(p, kCR, static_cast<std::size_t>(end - p)));
+            }
+        } else {
+            ++p;
+        }
+    }
+    out[k++] = std::string_view(fieldStart, static_cast<std::size_t>(p - fieldStart));
+    for (; k < 4; ++k) {
+        out[k] = {};
+    }
+    return p;
 }
 
 // An empty field means normal; any other goes through the integer rule and keeps its low byte.
@@ -207,19 +268,27 @@ bool NotesReader::Feed(std::string_view block) {
     }
     const char* data = block.data();
     while (pos < limit) {
-        const void* cr = std::memchr(data + pos, kCR, limit - pos);
+        const char* cr = nullptr;
+        if (partial_.empty()) {
+            // The common case: the whole line lies in this block and is cut while it is found.
+            std::string_view f[4];
+            cr = SplitToLineEnd(data + pos, data + limit, f);
+            if (cr != nullptr) {
+                list_.AppendNote(f[0], f[1], f[2], ParsePriority(f[3]));
+            }
+        } else {
+            cr = static_cast<const char*>(std::memchr(data + pos, kCR, limit - pos));
+            if (cr != nullptr) {
+                partial_.append(data + pos, static_cast<std::size_t>(cr - (data + pos)));
+                TakeLine(partial_);
+                partial_.clear();
+            }
+        }
         if (cr == nullptr) {
             partial_.append(data + pos, limit - pos);
             break;
         }
-        const auto end = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
-        if (partial_.empty()) {
-            TakeLine(std::string_view(data + pos, end - pos));
-        } else {
-            partial_.append(data + pos, end - pos);
-            TakeLine(partial_);
-            partial_.clear();
-        }
+        const auto end = static_cast<std::size_t>(cr - data);
         pos = end + 1;
         if (pos < limit) {
             if (data[pos] == kLF) {

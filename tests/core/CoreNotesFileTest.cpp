@@ -161,6 +161,26 @@ const std::vector<ReadCase>& ReadCases() {
         {"NUL and tab bytes", "a\0b[||]\t[||]\0\r\n"s, {{"a\0b"s, "\t", "\0"s, 1}}, {}},
         {"delimiter in the text", "x[||]y[||]c[||]u[||]1\r\n", {}, "u"},
         {"binary garbage", "\xFF\x00\x01\x1B\r\n"s, {{"\xFF\x00\x01\x1B"s, "", "", 1}}, {}},
+        {"brackets that open no delimiter",
+         "[a[[||]b[|[||]c[||]2\r\n",
+         {{"[a[", "b[|", "c", 2}},
+         {}},
+        {"delimiter cut by a line end",
+         "a[|\r||]b\r\n",
+         {{"a[|", "", "", 1}, {"||]b", "", "", 1}},
+         {}},
+        {"delimiters overlapping", "a[||]|]b[||[||]\r\n", {{"a", "|]b[||", "", 1}}, {}},
+        {"long fields",
+         std::string(37, 'n') + "[" + std::string(20, 'o') + "[||]" + std::string(16, 'c') +
+             "[||]" + std::string(33, 'u') + "[||]2\r\n" + std::string(40, 'x') + "\r\n",
+         {{std::string(37, 'n') + "[" + std::string(20, 'o'), std::string(16, 'c'),
+           std::string(33, 'u'), 2},
+          {std::string(40, 'x'), "", "", 1}},
+         {}},
+        {"long line after the fourth delimiter",
+         "a[||]b[||]c[||]0[||]" + std::string(50, '[') + "\r\nd\r\n",
+         {{"a", "b", "c", 0}, {"d", "", "", 1}},
+         {}},
     };
     return cases;
 }
