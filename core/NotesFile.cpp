@@ -64,37 +64,74 @@ void SplitInto(std::string_view line, std::string_view delimiter, int count,
     }
 }
 
-// The first line end or field delimiter start ('\r' or '[') in [p, end), or end. The reader calls
-// this a few times per line on short stretches, where a library memchr spends more on the call
-// than on the search; sixteen bytes at a time looking for both bytes at once reads each byte once.
-const char* NextMark(const char* p, const char* end) {
+// Finds the line ends and field delimiter starts ('\r' and '[') of one stretch of bytes, in order.
+// The reader looks for one a few times per line, where a library memchr spends more on the call
+// than on the search; this marks 64 bytes at a time in a bit mask, so each byte is read once.
+class MarkScanner {
+public:
+    MarkScanner(const char* begin, const char* end) : chunk_(begin), end_(end) { Load(); }
+
+    // The first mark at or after `p`, or the stretch's end. `p` must not go back.
+    const char* Next(const char* p) {
+        if (p - chunk_ >= 64) {
+            chunk_ += (p - chunk_) / 64 * 64;
+            Load();
+        }
+        std::uint64_t pending = mask_ & (~std::uint64_t{0} << (p - chunk_));
+        while (pending == 0) {
+            chunk_ += 64;
+            if (chunk_ >= end_) {
+                chunk_ = end_;
+                mask_ = 0;
+                return end_;
+            }
+            Load();
+            pending = mask_;
+        }
+        return chunk_ + __builtin_ctzll(pending);
+    }
+
+private:
+    static bool IsMark(char c) { return c == kCR || c == kFieldDelimiter[0]; }
+
+    void Load() {
+        mask_ = 0;
+        if (chunk_ >= end_) {
+            return;
+        }
 #if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8(kCR);
-    const __m128i open = _mm_set1_epi8(kFieldDelimiter[0]);
-    for (; end - p >= 16; p += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int mask =
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, open)));
-        if (mask != 0) {
-            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        if (end_ - chunk_ >= 64) {
+            const __m128i cr = _mm_set1_epi8(kCR);
+            const __m128i open = _mm_set1_epi8(kFieldDelimiter[0]);
+            for (int i = 0; i < 4; ++i) {
+                const __m128i bytes =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk_ + 16 * i));
+                const auto bits = static_cast<std::uint16_t>(_mm_movemask_epi8(
+                    _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, open))));
+                mask_ |= std::uint64_t{bits} << (16 * i);
+            }
+            return;
         }
-    }
 #endif
-    for (; p != end; ++p) {
-        if (*p == kCR || *p == kFieldDelimiter[0]) {
-            return p;
+        const auto n = std::min<std::ptrdiff_t>(end_ - chunk_, 64);
+        for (std::ptrdiff_t i = 0; i < n; ++i) {
+            mask_ |= std::uint64_t{IsMark(chunk_[i])} << i;
         }
     }
-    return end;
-}
+
+    const char* chunk_;
+    const char* end_;
+    std::uint64_t mask_ = 0;
+};
 
 // Cuts the line that starts at `p` into the reader's four fields, as SplitInto does, and returns
 // its CR; nullptr when [p, end) holds no CR, with `out` then meaningless.
-const char* SplitToLineEnd(const char* p, const char* end, std::string_view* out) {
+const char* SplitToLineEnd(const char* p, const char* end, MarkScanner& marks,
+                           std::string_view* out) {
     const char* fieldStart = p;
     int k = 0;
     for (;;) {
-        p = NextMark(p, end);
+        p = marks.Next(p);
         if (p == end) {
             return nullptr;
         }
@@ -267,12 +304,13 @@ bool NotesReader::Feed(std::string_view block) {
         ended_ = true;
     }
     const char* data = block.data();
+    MarkScanner marks(data + pos, data + limit);
     while (pos < limit) {
         const char* cr = nullptr;
         if (partial_.empty()) {
             // The common case: the whole line lies in this block and is cut while it is found.
             std::string_view f[4];
-            cr = SplitToLineEnd(data + pos, data + limit, f);
+            cr = SplitToLineEnd(data + pos, data + limit, marks, f);
             if (cr != nullptr) {
                 list_.AppendNote(f[0], f[1], f[2], ParsePriority(f[3]));
             }
