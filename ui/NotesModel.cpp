@@ -3,6 +3,10 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <algorithm>
+#include <functional>
+#include <limits>
+#include <queue>
+#include <stdexcept>
 #include <utility>
 
 #include "ui/TextCodec.h"
@@ -13,6 +17,9 @@ namespace {
 // Rows measured exactly after a rebuild: the ones whose per-byte estimate is largest. Kerning
 // and shaping move a width by a pixel or two, never enough to lift a row from outside this many.
 constexpr std::size_t kExactlyMeasured = 1000;
+
+// Replaced texts are dropped from the buffer once they would make up more than half of it.
+constexpr std::size_t kCompactFrom = 1 << 16;
 
 }  // namespace
 
@@ -31,13 +38,50 @@ QVariant NotesModel::data(const QModelIndex& index, int role) const {
     return FromNoteBytes(RowText(index.row()));
 }
 
+void NotesModel::Forget() {
+    text_.clear();
+    start_.clear();
+    length_.clear();
+    unused_ = 0;
+}
+
+void NotesModel::Store(std::size_t row, std::string_view text) {
+    if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
+        throw std::length_error("Note text too long");
+    }
+    if (row == start_.size()) {
+        start_.push_back(text_.size());
+        length_.push_back(static_cast<std::uint32_t>(text.size()));
+    } else {
+        unused_ += length_[row];
+        start_[row] = text_.size();
+        length_[row] = static_cast<std::uint32_t>(text.size());
+    }
+    text_.append(text);
+    if (unused_ > kCompactFrom && unused_ > text_.size() / 2) {
+        Compact();
+    }
+}
+
+void NotesModel::Compact() {
+    std::string packed;
+    packed.reserve(text_.size() - unused_);
+    for (std::size_t row = 0; row < start_.size(); ++row) {
+        const std::size_t start = packed.size();
+        packed.append(text_, start_[row], length_[row]);
+        start_[row] = start;
+    }
+    text_.swap(packed);
+    unused_ = 0;
+}
+
 void NotesModel::ClearRows() {
     if (rebuilding_) {
-        rows_.clear();
+        Forget();
         return;
     }
     beginResetModel();
-    rows_.clear();
+    Forget();
     widest_ = 0;
     widestKnown_ = true;
     endResetModel();
@@ -45,12 +89,12 @@ void NotesModel::ClearRows() {
 
 void NotesModel::AppendRow(const std::string& text) {
     if (rebuilding_) {
-        rows_.push_back(text);
+        Store(start_.size(), text);
         return;
     }
     const int row = RowCount();
     beginInsertRows(QModelIndex(), row, row);
-    rows_.push_back(text);
+    Store(start_.size(), text);
     if (widestKnown_) {
         widest_ = std::max(widest_, Measure(text));
     }
@@ -58,8 +102,11 @@ void NotesModel::AppendRow(const std::string& text) {
 }
 
 void NotesModel::ReplaceRow(int row, const std::string& text) {
+    if (row < 0 || row >= RowCount()) {
+        throw std::out_of_range("NotesModel::ReplaceRow");
+    }
     if (widestKnown_ && !rebuilding_) {
-        const int before = Measure(rows_.at(static_cast<std::size_t>(row)));
+        const int before = Measure(RowText(row));
         const int after = Measure(text);
         if (after >= widest_) {
             widest_ = after;
@@ -67,7 +114,7 @@ void NotesModel::ReplaceRow(int row, const std::string& text) {
             widestKnown_ = false;  // the widest row got narrower; who is widest now is unknown
         }
     }
-    rows_.at(static_cast<std::size_t>(row)) = text;
+    Store(static_cast<std::size_t>(row), text);
     if (!rebuilding_) {
         const QModelIndex changed = index(row);
         emit dataChanged(changed, changed, {Qt::DisplayRole});
@@ -102,30 +149,31 @@ int NotesModel::WidestWidth() {
     return widest_;
 }
 
-int NotesModel::Measure(const std::string& text) const {
+int NotesModel::Measure(std::string_view text) const {
     return QFontMetrics(font_).horizontalAdvance(FromNoteBytes(text));
 }
 
 // A per-byte estimate for every row (the code page has one character per byte), then exact
 // measurement of the few widest candidates: one pass at memory speed instead of a million text
-// layouts.
+// layouts, keeping only the candidates rather than an estimate per row.
 void NotesModel::MeasureAll() {
-    std::vector<std::pair<qreal, int>> estimates;
-    estimates.reserve(rows_.size());
-    for (std::size_t row = 0; row < rows_.size(); ++row) {
+    using Candidate = std::pair<qreal, int>;
+    std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>> widest;
+    for (int row = 0; row < RowCount(); ++row) {
         qreal width = 0;
-        for (const char c : rows_[row]) {
+        for (const char c : RowText(row)) {
             width += advance_[static_cast<unsigned char>(c)];
         }
-        estimates.emplace_back(width, static_cast<int>(row));
+        if (widest.size() < kExactlyMeasured) {
+            widest.emplace(width, row);
+        } else if (width > widest.top().first) {
+            widest.pop();
+            widest.emplace(width, row);
+        }
     }
-    const std::size_t exact = std::min(kExactlyMeasured, estimates.size());
-    std::nth_element(estimates.begin(), estimates.begin() + static_cast<std::ptrdiff_t>(exact),
-                     estimates.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
     widest_ = 0;
-    for (std::size_t i = 0; i < exact; ++i) {
-        widest_ = std::max(widest_, Measure(rows_[static_cast<std::size_t>(estimates[i].second)]));
+    for (; !widest.empty(); widest.pop()) {
+        widest_ = std::max(widest_, Measure(RowText(widest.top().second)));
     }
     widestKnown_ = true;
 }

@@ -121,7 +121,9 @@ void TDropListBox::ResizeNotes() {
         delegate_->rowSize.setWidth(extent);
         doItemsLayout();
     }
-    viewport()->repaint();
+    // Queued rather than painted at once: a window resize paints the list anyway, and would
+    // otherwise paint it twice.
+    viewport()->update();
 }
 
 QRect TDropListBox::EmptyFocusRect() const {

@@ -51,7 +51,7 @@ char EncodeChar(char32_t code) {
 
 }  // namespace
 
-QString FromNoteBytes(const std::string& bytes) {
+QString FromNoteBytes(std::string_view bytes) {
     QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
     QChar* out = text.data();
     for (const char c : bytes) {

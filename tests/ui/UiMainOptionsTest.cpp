@@ -78,7 +78,7 @@ protected:
     std::vector<std::string> Rows() {
         std::vector<std::string> rows;
         for (int i = 0; i < window->NotesBox->RowCount(); ++i) {
-            rows.push_back(window->NotesBox->Model().RowText(i));
+            rows.emplace_back(window->NotesBox->Model().RowText(i));
         }
         return rows;
     }

@@ -241,6 +241,24 @@ TEST_F(UiNotesBox, AnEmptyListWithTheFocusFramesAnEmptyFirstRow) {
     }
 }
 
+TEST(UiNotesModel, RowsKeepTheirTextsThroughManyReplacements) {
+    NotesModel model;
+    for (const char* text : {"first", "", "last"}) {
+        model.AppendRow(text);
+    }
+    // Enough rewrites of one row to make the model drop the replaced texts more than once.
+    std::string latest;
+    for (int i = 0; i < 3000; ++i) {
+        latest = std::string(100, static_cast<char>('a' + i % 26)) + std::to_string(i);
+        model.ReplaceRow(i % 2 == 0 ? 1 : 2, latest);
+    }
+    EXPECT_EQ(model.RowText(0), "first");
+    EXPECT_EQ(model.RowText(1), std::string(100, 'a' + 2998 % 26) + "2998");
+    EXPECT_EQ(model.RowText(2), latest);
+    EXPECT_EQ(model.data(model.index(0)).toString(), QStringLiteral("first"));
+    EXPECT_THROW(model.ReplaceRow(3, "x"), std::out_of_range);
+}
+
 void Drop(QWidget* target, const QStringList& paths) {
     QList<QUrl> urls;
     for (const QString& path : paths) {

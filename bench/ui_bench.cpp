@@ -1,0 +1,324 @@
+// The main window with a million notes: time from start to the window shown against an empty
+// start, the memory the notes cost against the file's size, and the time of moving the
+// selection, a repaint and a resize. Each start runs in a fresh process of its own, so the
+// figures hold what a user's start would.
+//
+// Usage: tarvik_ui_bench [notes]   (default 1000000; runs on the offscreen platform)
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/NotesFile.h"
+#include "ui/MainCursor.h"
+#include "ui/TarvikMainForm.h"
+
+namespace {
+
+using namespace tarvik;
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double NowMs() {
+    return Ms(Clock::now().time_since_epoch());
+}
+
+// Resident and peak resident memory of this process, in KiB.
+long StatusKb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(prefix, 0) == 0) {
+            return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
+        }
+    }
+    return -1;
+}
+
+// Printable Windows-1251 bytes, Cyrillic letters and blanks mostly, 10 to 80 of them.
+std::string RandomText(std::mt19937& rng) {
+    std::string s(10 + rng() % 71, ' ');
+    for (char& c : s) {
+        const unsigned pick = rng() % 8;
+        c = pick == 0 ? ' ' : static_cast<char>(pick < 6 ? 0xC0 + rng() % 64 : 'a' + rng() % 26);
+    }
+    return s;
+}
+
+void WriteNotesFile(const std::string& path, int count) {
+    std::mt19937 rng(2024);
+    NoteList list;
+    list.Reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const bool full = rng() % 2 == 0;
+        list.AddNote(RandomText(rng), full ? RandomText(rng) : "",
+                     full ? "www.example.com/" + std::to_string(i) : "",
+                     static_cast<TNotePriority>(rng() % 3), false);
+    }
+    std::ofstream(path, std::ios::binary) << FormatNotes(list);
+}
+
+struct Timing {
+    double mean = 0;
+    double max = 0;
+};
+
+Timing Repeat(int times, const std::function<void(int)>& step) {
+    Timing t;
+    for (int i = 0; i < times; ++i) {
+        const auto start = Clock::now();
+        step(i);
+        const double ms = Ms(Clock::now() - start);
+        t.mean += ms / times;
+        t.max = std::max(t.max, ms);
+    }
+    return t;
+}
+
+// Lets the window system's events run until the list has painted at least once.
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted = true;
+        }
+        return false;
+    }
+};
+
+void Print(const char* key, double value) {
+    std::printf("%s %.3f\n", key, value);
+}
+
+void Print(const char* key, const Timing& t) {
+    std::printf("%s_mean %.3f\n%s_max %.3f\n", key, t.mean, key, t.max);
+}
+
+// One start of the program, as main() does it, with the settings file in the current folder.
+int RunWindow(int argc, char** argv, double spawnedAt, bool interact) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarvik"));
+    ui::InstallHandPointCursor();
+    ui::TfrmTarvikMain window((std::filesystem::current_path() / "tarvik.ini").string());
+    PaintWatch watch;
+    window.NotesBox->viewport()->installEventFilter(&watch);
+    window.show();
+    while (!watch.painted) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    Print("shown_ms", NowMs() - spawnedAt);
+    Print("rss_kb", static_cast<double>(StatusKb("VmRSS")));
+    Print("hwm_kb", static_cast<double>(StatusKb("VmHWM")));
+    Print("rows", window.NotesBox->RowCount());
+    if (!interact) {
+        return 0;
+    }
+
+    ui::TDropListBox* list = window.NotesBox;
+    // Runs the posted events until the list has painted again, as the event loop would.
+    const auto settle = [&] {
+        watch.painted = false;
+        for (int spins = 0; !watch.painted && spins < 100; ++spins) {
+            QApplication::processEvents();
+        }
+    };
+    const int rows = list->RowCount();
+    list->setFocus();
+    list->SelectRow(rows / 2);
+    QApplication::processEvents();
+    Print("move_key", Repeat(200, [&](int i) {
+              QKeyEvent press(QEvent::KeyPress, i % 50 < 25 ? Qt::Key_Down : Qt::Key_Up,
+                              Qt::NoModifier);
+              QApplication::sendEvent(list, &press);
+              settle();
+          }));
+    std::mt19937 rng(7);
+    Print("move_jump", Repeat(200, [&](int) {
+              list->SelectRow(static_cast<int>(rng() % static_cast<unsigned>(rows)));
+              settle();
+          }));
+    Print("repaint", Repeat(100, [&](int) { window.repaint(); }));
+    Print("grab", Repeat(50, [&](int) { (void)window.grab(); }));
+    const QSize base = window.size();
+    Print("resize", Repeat(100, [&](int i) {
+              window.resize(base + QSize(i % 2 == 0 ? 200 : 0, i % 2 == 0 ? 100 : 0));
+              settle();
+          }));
+    return 0;
+}
+
+// The notes alone, read as the core reads them with no window: the load the start is held to.
+int RunLoad(const std::string& file) {
+    struct Silent : IFileErrorReport {
+        void ShowFileError(const std::string&, const std::string&, unsigned) override {}
+    } report;
+    const long before = StatusKb("VmRSS");
+    NoteList list;
+    const auto start = Clock::now();
+    ReadNotesFile(file, list, false, report);
+    Print("load_ms", Ms(Clock::now() - start));
+    Print("load_rss_kb", static_cast<double>(StatusKb("VmRSS") - before));
+    return 0;
+}
+
+std::map<std::string, double> RunChild(const std::string& self, const std::string& dir,
+                                       const std::vector<std::string>& args) {
+    int out[2];
+    if (::pipe(out) != 0) {
+        std::perror("pipe");
+        std::exit(1);
+    }
+    const double spawnedAt = NowMs();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        if (::chdir(dir.c_str()) != 0) {
+            std::_Exit(1);
+        }
+        std::vector<std::string> all = {self, "--child", std::to_string(spawnedAt)};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        ::execv(self.c_str(), argv.data());
+        std::_Exit(127);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "child %s failed\n", args.empty() ? "" : args[0].c_str());
+        std::exit(1);
+    }
+    std::map<std::string, double> figures;
+    std::istringstream lines(text);
+    std::string key;
+    double value = 0;
+    while (lines >> key >> value) {
+        figures[key] = value;
+    }
+    return figures;
+}
+
+void WriteIni(const std::string& dir, const std::string& startupFile) {
+    std::ofstream ini(dir + "/tarvik.ini", std::ios::binary);
+    ini << "[Startup]\r\nLoadFileAtStartup=" << (startupFile.empty() ? 0 : 1)
+        << "\r\nLoadFileName=" << startupFile << "\r\n[Sort]\r\nAuto=0\r\n";
+}
+
+void Verdict(const char* what, double value, double goal) {
+    std::printf("%-46s %10.1f  goal <= %8.1f  %s\n", what, value, goal,
+                value <= goal ? "met" : "MISSED");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "--child") == 0) {
+        const double spawnedAt = std::strtod(argv[2], nullptr);
+        const std::string mode = argc >= 4 ? argv[3] : "";
+        if (mode == "load") {
+            return RunLoad(argv[4]);
+        }
+        return RunWindow(argc, argv, spawnedAt, mode == "full");
+    }
+
+    const int notes = argc >= 2 ? std::atoi(argv[1]) : 1000000;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("tarvik-ui-bench-" + std::to_string(::getpid()));
+    const std::string emptyDir = (root / "empty").string();
+    const std::string fullDir = (root / "full").string();
+    std::filesystem::create_directories(emptyDir);
+    std::filesystem::create_directories(fullDir);
+    const std::string file = (root / "notes.txt").string();
+    WriteNotesFile(file, notes);
+    const double fileKb = static_cast<double>(std::filesystem::file_size(file)) / 1024;
+    WriteIni(emptyDir, "");
+    WriteIni(fullDir, file);
+
+    // Best of three starts each, so a cold disk cache or a busy moment does not decide; the
+    // interaction figures come from the last loaded start.
+    using Figures = std::map<std::string, double>;
+    const auto keepBest = [](Figures& kept, const Figures& next, const char* key) {
+        if (kept.empty() || next.at(key) < kept.at(key)) {
+            kept = next;
+        }
+    };
+    Figures empty;
+    Figures full;
+    Figures load;
+    Figures interaction;
+    for (int run = 0; run < 3; ++run) {
+        keepBest(empty, RunChild(self, emptyDir, {"window"}), "shown_ms");
+        const Figures loaded = RunChild(self, fullDir, {run == 2 ? "full" : "window"});
+        keepBest(full, loaded, "shown_ms");
+        if (run == 2) {
+            interaction = loaded;
+        }
+        keepBest(load, RunChild(self, fullDir, {"load", file}), "load_ms");
+    }
+    std::filesystem::remove_all(root);
+
+    std::printf("notes %d, file %.1f MiB, rows shown %.0f\n", notes, fileKb / 1024, full["rows"]);
+    std::printf("empty start to window shown      %9.1f ms, VmRSS %8.1f MiB\n", empty["shown_ms"],
+                empty["rss_kb"] / 1024);
+    std::printf("loaded start to window shown     %9.1f ms, VmRSS %8.1f MiB (peak %.1f MiB)\n",
+                full["shown_ms"], full["rss_kb"] / 1024, full["hwm_kb"] / 1024);
+    std::printf("notes read alone (no window)     %9.1f ms, %8.1f MiB\n", load["load_ms"],
+                load["load_rss_kb"] / 1024);
+    for (const char* key : {"move_key", "move_jump", "repaint", "grab", "resize"}) {
+        std::printf("%-16s mean %7.2f ms   max %7.2f ms\n", key,
+                    interaction[std::string(key) + "_mean"],
+                    interaction[std::string(key) + "_max"]);
+    }
+    std::printf("\n");
+    Verdict("start: loaded - empty (ms) vs 2 x load", full["shown_ms"] - empty["shown_ms"],
+            2 * load["load_ms"]);
+    Verdict("memory above an empty start (MiB) vs 3 x file",
+            (full["rss_kb"] - empty["rss_kb"]) / 1024, 3 * fileKb / 1024);
+    Verdict("peak memory above an empty start (MiB)", (full["hwm_kb"] - empty["hwm_kb"]) / 1024,
+            3 * fileKb / 1024);
+    for (const char* key : {"move_key", "move_jump", "repaint", "resize"}) {
+        Verdict((std::string(key) + " max (ms)").c_str(), interaction[std::string(key) + "_max"],
+                16);
+    }
+    return 0;
+}
