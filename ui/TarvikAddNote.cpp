@@ -47,6 +47,13 @@ QPushButton* MakeButton(QWidget* parent, const QIcon& picture, const char* capti
     return button;
 }
 
+// A filled field shows its text from the start, as a text box does, rather than scrolled to
+// the end where setText leaves the cursor.
+void ShowFromStart(QLineEdit* edit, const QString& text) {
+    edit->setText(text);
+    edit->setCursorPosition(0);
+}
+
 }  // namespace
 
 TfrmAddNote::TfrmAddNote(QWidget* parent) : QDialog(parent) {
@@ -122,7 +129,7 @@ std::string QtNoteEditor::NoteText() const {
 }
 
 void QtNoteEditor::SetNoteText(const std::string& text) {
-    dialog_->edNote->setText(FromNoteBytes(text));
+    ShowFromStart(dialog_->edNote, FromNoteBytes(text));
 }
 
 std::string QtNoteEditor::CommentText() const {
@@ -130,7 +137,7 @@ std::string QtNoteEditor::CommentText() const {
 }
 
 void QtNoteEditor::SetCommentText(const std::string& text) {
-    dialog_->edComment->setText(FromNoteBytes(text));
+    ShowFromStart(dialog_->edComment, FromNoteBytes(text));
 }
 
 std::string QtNoteEditor::UrlText() const {
@@ -138,7 +145,7 @@ std::string QtNoteEditor::UrlText() const {
 }
 
 void QtNoteEditor::SetUrlText(const std::string& text) {
-    dialog_->URLEdit->setText(FromNoteBytes(text));
+    ShowFromStart(dialog_->URLEdit, FromNoteBytes(text));
 }
 
 int QtNoteEditor::PriorityIndex() const {

@@ -341,6 +341,10 @@ TEST(UiAddNoteEditor, NoteFieldsCrossAsCodePageBytesAndTheCaptionAsUtf8) {
     EXPECT_EQ(dialog.edNote->text(), U("Молоко"));
     EXPECT_EQ(dialog.edComment->text(), U("Ёлка €"));
     EXPECT_EQ(dialog.URLEdit->text(), U("http://example.org/?a=1&b=2"));
+    // Filled fields show their texts from the start, not scrolled to the end.
+    for (const QLineEdit* field : {dialog.edNote, dialog.edComment, dialog.URLEdit}) {
+        EXPECT_EQ(field->cursorPosition(), 0) << field->text().toStdString();
+    }
 
     dialog.edNote->setText(U("Чай 日本"));
     dialog.edComment->setText(U("ёж😀"));
