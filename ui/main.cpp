@@ -4,12 +4,14 @@
 #include "ui/ErrorGuard.h"
 #include "ui/MainCursor.h"
 #include "ui/TarvikMainForm.h"
+#include "ui/VersionInfo.h"
 
 int main(int argc, char* argv[]) {
     // The pictures are compiled into a static library, which registers them only when asked.
     Q_INIT_RESOURCE(tarvik);
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tarvik"));
+    QApplication::setApplicationName(QString::fromUtf8(tarvik::ui::kProductName));
+    QApplication::setApplicationVersion(QString::fromUtf8(tarvik::ui::kFileVersion));
     // No display name of its own: on X11 Qt would append it to every window caption, and the
     // captions are fixed texts. The display name falls back to this one.
     QIcon icon;
