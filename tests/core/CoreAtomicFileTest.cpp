@@ -19,43 +19,13 @@
 #include <vector>
 
 #include "core/AtomicFile.h"
+#include "tests/support/ChildProcess.h"
 
 namespace tarvik {
 namespace {
 
-constexpr uid_t kNobody = 65534;
-
-// Runs `body` in a forked child (as nobody when `unprivileged` and we are root, since root writes
-// read-only files) and returns what it reported: empty means it passed.
-std::string RunInChild(bool unprivileged, const std::function<std::string()>& body) {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return "pipe failed";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        std::string msg;
-        if (unprivileged && geteuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
-            msg = "could not drop to nobody";
-        } else {
-            msg = body();
-        }
-        (void)!write(fds[1], msg.data(), msg.size());
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string out;
-    char buf[256];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status))
-        return "child died";
-    return out;
-}
+using testing_support::kNobody;
+using testing_support::RunInChild;
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -15,15 +15,15 @@ using tarvik::test::FakeRowView;
 
 namespace {
 
-struct Spec {
+struct NoteRow {
     std::string note;
     TNotePriority priority;
 };
 
 // Builds a list whose comments number the notes, so that moves of equal notes can be seen.
-void Fill(NoteList& list, const std::vector<Spec>& specs) {
-    for (std::size_t k = 0; k < specs.size(); ++k) {
-        list.AddNote(specs[k].note, std::to_string(k), "", specs[k].priority, false);
+void Fill(NoteList& list, const std::vector<NoteRow>& rows) {
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        list.AddNote(rows[k].note, std::to_string(k), "", rows[k].priority, false);
     }
 }
 
@@ -136,7 +136,7 @@ TEST(CoreNoteList, CompareNotesOrder) {
 TEST(CoreNoteList, SortOrders) {
     struct Row {
         const char* name;
-        std::vector<Spec> notes;
+        std::vector<NoteRow> notes;
         std::vector<std::string> ids;
     };
     const std::vector<Row> rows = {
@@ -170,14 +170,14 @@ TEST(CoreNoteList, SortMatchesRecursiveStepsOnRandomLists) {
     for (int round = 0; round < 20000; ++round) {
         const int n = static_cast<int>(rng() % 40);
         const int letters = 1 + static_cast<int>(rng() % 4);
-        std::vector<Spec> specs;
+        std::vector<NoteRow> rows;
         for (int k = 0; k < n; ++k) {
             std::string text(rng() % 3, 'a');
             for (char& c : text) c = static_cast<char>('a' + rng() % letters);
-            specs.push_back({text, static_cast<TNotePriority>(rng() % 3 == 0 ? rng() % 256 : 1)});
+            rows.push_back({text, static_cast<TNotePriority>(rng() % 3 == 0 ? rng() % 256 : 1)});
         }
         NoteList list;
-        Fill(list, specs);
+        Fill(list, rows);
         const auto expected = ReferenceIds(list);
         list.Sort();
         ASSERT_EQ(Ids(list), expected) << "round " << round;
