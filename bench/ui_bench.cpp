@@ -82,6 +82,7 @@ void WriteNotesFile(const std::string& path, int count) {
 struct Timing {
     double mean = 0;
     double max = 0;
+    int worst = 0;  // the step that took longest
 };
 
 Timing Repeat(int times, const std::function<void(int)>& step) {
@@ -91,7 +92,10 @@ Timing Repeat(int times, const std::function<void(int)>& step) {
         step(i);
         const double ms = Ms(Clock::now() - start);
         t.mean += ms / times;
-        t.max = std::max(t.max, ms);
+        if (ms > t.max) {
+            t.max = ms;
+            t.worst = i;
+        }
     }
     return t;
 }
@@ -115,7 +119,8 @@ void Print(const char* key, double value) {
 }
 
 void Print(const char* key, const Timing& t) {
-    std::printf("%s_mean %.3f\n%s_max %.3f\n", key, t.mean, key, t.max);
+    std::printf("%s_mean %.3f\n%s_max %.3f\n%s_worst %d\n", key, t.mean, key, t.max, key,
+                t.worst);
 }
 
 // One start of the program, as main() does it, with the settings file in the current folder.
@@ -305,9 +310,9 @@ int main(int argc, char** argv) {
     std::printf("notes read alone (no window)     %9.1f ms, %8.1f MiB\n", load["load_ms"],
                 load["load_rss_kb"] / 1024);
     for (const char* key : {"move_key", "move_jump", "repaint", "grab", "resize"}) {
-        std::printf("%-16s mean %7.2f ms   max %7.2f ms\n", key,
-                    interaction[std::string(key) + "_mean"],
-                    interaction[std::string(key) + "_max"]);
+        std::printf("%-16s mean %7.2f ms   max %7.2f ms (step %.0f)\n", key,
+                    interaction[std::string(key) + "_mean"], interaction[std::string(key) + "_max"],
+                    interaction[std::string(key) + "_worst"]);
     }
     std::printf("\n");
     Verdict("start: loaded - empty (ms) vs 2 x load", full["shown_ms"] - empty["shown_ms"],

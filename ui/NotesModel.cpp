@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <queue>
@@ -21,7 +22,39 @@ constexpr std::size_t kExactlyMeasured = 1000;
 // Replaced texts are dropped from the buffer once they would make up more than half of it.
 constexpr std::size_t kCompactFrom = 1 << 16;
 
+// Bytes the length of a text takes in front of it: 7 bits a byte, high bit set while more follow.
+std::size_t LengthBytes(std::size_t length) {
+    std::size_t bytes = 1;
+    for (; length >= 0x80; length >>= 7) {
+        ++bytes;
+    }
+    return bytes;
+}
+
+char* PutText(char* out, std::string_view text) {
+    std::size_t length = text.size();
+    for (; length >= 0x80; length >>= 7) {
+        *out++ = static_cast<char>((length & 0x7F) | 0x80);
+    }
+    *out++ = static_cast<char>(length);
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
 }  // namespace
+
+std::string_view NotesModel::RowText(int row) const {
+    const char* p = text_.data() + start_[static_cast<std::size_t>(row)];
+    std::size_t length = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(*p++);
+        length |= static_cast<std::size_t>(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) {
+            break;
+        }
+    }
+    return std::string_view(p, length);
+}
 
 NotesModel::NotesModel(QObject* parent) : QAbstractListModel(parent) {
     SetFont(QFont());
@@ -39,39 +72,39 @@ QVariant NotesModel::data(const QModelIndex& index, int role) const {
 }
 
 void NotesModel::Forget() {
-    text_.clear();
-    start_.clear();
-    length_.clear();
+    text_.Clear();
+    start_.Clear();
     unused_ = 0;
 }
 
 void NotesModel::Store(std::size_t row, std::string_view text) {
-    if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
-        throw std::length_error("Note text too long");
+    const std::size_t footprint = LengthBytes(text.size()) + text.size();
+    if (footprint > std::numeric_limits<std::uint32_t>::max() - text_.size()) {
+        throw std::length_error("The note list's texts exceed 4 GiB");
     }
+    const auto start = static_cast<std::uint32_t>(text_.size());
     if (row == start_.size()) {
-        start_.push_back(text_.size());
-        length_.push_back(static_cast<std::uint32_t>(text.size()));
+        *start_.Extend(1) = start;
     } else {
-        unused_ += length_[row];
-        start_[row] = text_.size();
-        length_[row] = static_cast<std::uint32_t>(text.size());
+        const std::size_t old = RowText(static_cast<int>(row)).size();
+        unused_ += LengthBytes(old) + old;
+        start_[row] = start;
     }
-    text_.append(text);
+    PutText(text_.Extend(footprint), text);
     if (unused_ > kCompactFrom && unused_ > text_.size() / 2) {
         Compact();
     }
 }
 
 void NotesModel::Compact() {
-    std::string packed;
-    packed.reserve(text_.size() - unused_);
+    GrowBuffer<char> packed;
+    char* out = packed.Extend(text_.size() - unused_);
     for (std::size_t row = 0; row < start_.size(); ++row) {
-        const std::size_t start = packed.size();
-        packed.append(text_, start_[row], length_[row]);
-        start_[row] = start;
+        const std::string_view text = RowText(static_cast<int>(row));
+        start_[row] = static_cast<std::uint32_t>(out - packed.data());
+        out = PutText(out, text);
     }
-    text_.swap(packed);
+    text_.Swap(packed);
     unused_ = 0;
 }
 
@@ -127,6 +160,8 @@ void NotesModel::BeginRebuild() {
 }
 
 void NotesModel::EndRebuild() {
+    text_.ShrinkToFit();
+    start_.ShrinkToFit();
     rebuilding_ = false;
     widestKnown_ = false;
     endResetModel();

@@ -259,6 +259,39 @@ TEST(UiNotesModel, RowsKeepTheirTextsThroughManyReplacements) {
     EXPECT_THROW(model.ReplaceRow(3, "x"), std::out_of_range);
 }
 
+// Lengths around the points where a stored length takes one more byte, with texts of high and
+// zero bytes that look like length bytes themselves.
+TEST(UiNotesModel, TextsOfEveryLengthSurviveARebuildAndReplacement) {
+    const std::size_t lengths[] = {0, 1, 127, 128, 129, 16383, 16384, 70000};
+    const auto text = [](std::size_t length, char seed) {
+        std::string s(length, '\0');
+        for (std::size_t i = 0; i < length; ++i) {
+            s[i] = static_cast<char>(seed + i * 37);
+        }
+        return s;
+    };
+    NotesModel model;
+    model.BeginRebuild();
+    model.ClearRows();
+    for (const std::size_t length : lengths) {
+        model.AppendRow(text(length, '\x80'));
+    }
+    model.EndRebuild();
+    // Reversed lengths, so every row's new text has a different stored length from its old one.
+    for (std::size_t row = 0; row < std::size(lengths); ++row) {
+        model.ReplaceRow(static_cast<int>(row),
+                         text(lengths[std::size(lengths) - 1 - row], '\xFF'));
+    }
+    model.AppendRow("tail");
+    for (std::size_t row = 0; row < std::size(lengths); ++row) {
+        EXPECT_EQ(model.RowText(static_cast<int>(row)),
+                  text(lengths[std::size(lengths) - 1 - row], '\xFF'))
+            << "row " << row;
+    }
+    EXPECT_EQ(model.RowText(static_cast<int>(std::size(lengths))), "tail");
+    EXPECT_EQ(model.RowCount(), static_cast<int>(std::size(lengths)) + 1);
+}
+
 void Drop(QWidget* target, const QStringList& paths) {
     QList<QUrl> urls;
     for (const QString& path : paths) {
