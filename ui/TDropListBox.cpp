@@ -70,6 +70,10 @@ TDropListBox::TDropListBox(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Scrolling by whole rows makes the view walk every row for its page steps on each resize
+    // (milliseconds with a million rows); by pixels it is a division. Rows are all one height,
+    // so a wheel or arrow step still moves whole rows.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setTextElideMode(Qt::ElideNone);
     setWordWrap(false);
     setFocusPolicy(Qt::StrongFocus);
