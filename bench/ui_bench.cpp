@@ -119,8 +119,7 @@ void Print(const char* key, double value) {
 }
 
 void Print(const char* key, const Timing& t) {
-    std::printf("%s_mean %.3f\n%s_max %.3f\n%s_worst %d\n", key, t.mean, key, t.max, key,
-                t.worst);
+    std::printf("%s_mean %.3f\n%s_max %.3f\n%s_worst %d\n", key, t.mean, key, t.max, key, t.worst);
 }
 
 // One start of the program, as main() does it, with the settings file in the current folder.

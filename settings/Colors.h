@@ -11,8 +11,12 @@ using TColor = std::int32_t;
 inline constexpr TColor SystemColor(std::uint8_t index) {
     return static_cast<TColor>(0x80000000u | index);
 }
-inline constexpr bool IsSystemColor(TColor c) { return c < 0; }
-inline constexpr std::uint8_t SystemColorIndex(TColor c) { return static_cast<std::uint8_t>(c & 0xFF); }
+inline constexpr bool IsSystemColor(TColor c) {
+    return c < 0;
+}
+inline constexpr std::uint8_t SystemColorIndex(TColor c) {
+    return static_cast<std::uint8_t>(c & 0xFF);
+}
 
 inline constexpr TColor clWindow = SystemColor(5);
 inline constexpr TColor clWindowText = SystemColor(8);

@@ -60,7 +60,8 @@ std::string Bytes(const NoteList& list, const fs::path& scratch) {
 std::vector<std::string> Strays(const fs::path& dir, const std::string& keep) {
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(dir)) {
-        if (e.path().filename() != keep) out.push_back(e.path().filename().string());
+        if (e.path().filename() != keep)
+            out.push_back(e.path().filename().string());
     }
     return out;
 }
@@ -99,9 +100,9 @@ TEST_F(SaveFaults, KilledSaveLeavesOldOrNewContentWhole) {
     }
     fs::remove(dir / "timing.txt");
     const auto saveMicros = std::max<long long>(
-        200, std::chrono::duration_cast<std::chrono::microseconds>(
-                 std::chrono::steady_clock::now() - t0)
-                 .count());
+        200,
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
+            .count());
 
     std::mt19937 rng(20261215);
     int sawOld = 0, sawNew = 0;
@@ -165,9 +166,12 @@ TEST_F(SaveFaults, FileSizeLimitReportsDiskFullAndKeepsOldFile) {
         rlimit limit{16 * 1024, 16 * 1024};
         setrlimit(RLIMIT_FSIZE, &limit);
         Report report;
-        if (WriteNotesFile(target.string(), newList, report)) return 3;
-        if (report.texts.size() != 1 || report.texts[0] != "Disk full") return 2;
-        if (report.captions[0] != std::string(kWriteErrorCaption) + target.string()) return 2;
+        if (WriteNotesFile(target.string(), newList, report))
+            return 3;
+        if (report.texts.size() != 1 || report.texts[0] != "Disk full")
+            return 2;
+        if (report.captions[0] != std::string(kWriteErrorCaption) + target.string())
+            return 2;
         return 1;
     });
     EXPECT_EQ(rc, 1);
