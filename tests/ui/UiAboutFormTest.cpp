@@ -15,37 +15,15 @@
 #include "ui/MainCursor.h"
 #include "ui/TarvikAboutForm.h"
 
+#include "UiKeys.h"
+
 namespace tarvik::ui {
 namespace {
 
-QString U(const char* text) {
-    return QString::fromUtf8(text);
-}
-
-// Key presses go through QApplication like the window system's own, shortcuts first.
-void SendKey(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
-             const QString& text = {}) {
-    QKeyEvent press(QEvent::KeyPress, key, mods, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
-    QApplication::sendEvent(target, &release);
-}
-
-// A button pressed by its access key clicks after a short animation; let it run out.
-void Settle() {
-    QDeadlineTimer deadline(300);
-    while (!deadline.hasExpired()) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-}
-
-bool WaitActive(QWidget* window) {
-    QDeadlineTimer deadline(5000);
-    while (QApplication::activeWindow() != window && !deadline.hasExpired()) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return QApplication::activeWindow() == window;
-}
+using testing_support::Settle;
+using testing_support::SendKey;
+using testing_support::U;
+using testing_support::WaitActive;
 
 void ShowActive(TfrmAbout& dialog) {
     dialog.show();
