@@ -12,22 +12,15 @@
 #include "ui/ColorDropDown.h"
 #include "ui/ColorMap.h"
 
+#include "UiColorChoice.h"
+
 using namespace tarvik;
 using namespace tarvik::ui;
 
 namespace {
 
-QColor Mapped(TColor color) {
-    return ToQColor(color, QApplication::palette());
-}
-
-// The user picks an item in the open list and confirms it with Enter.
-void ChooseInList(TColorDropDown& control, int index) {
-    control.showPopup();
-    control.view()->setCurrentIndex(control.model()->index(index, 0));
-    QKeyEvent enter(QEvent::ShortcutOverride, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(control.view(), &enter);
-}
+using tarvik::ui::testing_support::ChooseInList;
+using tarvik::ui::testing_support::Mapped;
 
 void PressKey(QWidget& widget, int key) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);

@@ -25,6 +25,8 @@
 #include "settings/Settings.h"
 #include "ui/ColorDropDown.h"
 #include "ui/ColorMap.h"
+
+#include "UiColorChoice.h"
 #include "ui/TarvikOptionsForm.h"
 
 using namespace tarvik;
@@ -32,16 +34,8 @@ using namespace tarvik::ui;
 
 namespace {
 
-QColor Mapped(TColor color) {
-    return ToQColor(color, QApplication::palette());
-}
-
-void ChooseInList(TColorDropDown& control, int index) {
-    control.showPopup();
-    control.view()->setCurrentIndex(control.model()->index(index, 0));
-    QKeyEvent enter(QEvent::ShortcutOverride, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(control.view(), &enter);
-}
+using tarvik::ui::testing_support::ChooseInList;
+using tarvik::ui::testing_support::Mapped;
 
 QByteArray FileBytes(const QString& path) {
     QFile file(path);
