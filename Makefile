@@ -1,12 +1,13 @@
 # One-command set-up on Debian 12: installs what is missing, configures, builds.
 #   make run    build and start Tarvik
-#   make test   build and run every test (ctest) plus a short fuzz smoke run
+#   make test   build and run every test (ctest, lintian on the package, the window on a headless
+#               Wayland compositor) plus a short fuzz smoke run
 
 BUILD    ?= build
 JOBS     ?= $(shell nproc)
 PACKAGES := cmake make g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
             libbenchmark-dev clang libclang-rt-14-dev fonts-dejavu-core \
-            appstream desktop-file-utils dpkg-dev file
+            appstream desktop-file-utils dpkg-dev file lintian man-db weston qt6-wayland
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: all deps configure build run test test-asan fuzz-smoke bench package clean

@@ -12,6 +12,9 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(tarvik::ui::kProductName));
     QApplication::setApplicationVersion(QString::fromUtf8(tarvik::ui::kFileVersion));
+    // Names the running window after its desktop entry: the Wayland app id, and on X11 the hint a
+    // dock uses to show the entry's icon and name for the window.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tarvik.Tarvik"));
     // No display name of its own: on X11 Qt would append it to every window caption, and the
     // captions are fixed texts. The display name falls back to this one.
     QIcon icon;
