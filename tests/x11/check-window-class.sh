@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Starts the real program on a private X server and checks what a dock reads off its window: the
+# class named by the desktop entry's StartupWMClass, and an icon of its own.
+#   check-window-class.sh <path to tarvik> <desktop entry>
+set -uo pipefail
+prog=${1:?program}
+entry=${2:?desktop entry}
+work=$(mktemp -d /tmp/tarvik-x11.XXXXXX)
+xpid= app=
+trap '[ -n "$app" ] && kill "$app" 2>/dev/null; [ -n "$xpid" ] && kill "$xpid" 2>/dev/null; rm -rf "$work"' EXIT
+cp "$prog" "$work/tarvik"
+for d in $(seq 300 399); do [ -e "/tmp/.X11-unix/X$d" ] || break; done
+Xvfb ":$d" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+xpid=$!
+export DISPLAY=":$d"
+unset WAYLAND_DISPLAY
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+(cd "$work" && QT_QPA_PLATFORM=xcb exec ./tarvik) >"$work/app.log" 2>&1 &
+app=$!
+win=
+for _ in $(seq 200); do
+    win=$(xdotool search --name '^Tarvik$' 2>/dev/null | while read -r w; do
+        xprop -id "$w" WM_CLASS 2>/dev/null | grep -q '=' && echo "$w"; done | head -1)
+    [ -n "$win" ] && break
+    sleep 0.1
+done
+[ -n "$win" ] || { echo "no main window appeared" >&2; cat "$work/app.log" >&2; exit 1; }
+wanted=$(sed -n 's/^StartupWMClass=//p' "$entry")
+class=$(xprop -id "$win" WM_CLASS | sed -n 's/.*= ".*", "\(.*\)"$/\1/p')
+[ -n "$wanted" ] && [ "$class" = "$wanted" ] ||
+    { echo "window class '$class', desktop entry wants '$wanted'" >&2; exit 1; }
+xprop -id "$win" _NET_WM_ICON | grep -q 'Icon (32 x 32)' ||
+    { echo "the window has no 32 x 32 icon" >&2; exit 1; }
+echo "window class $class matches the desktop entry; the window has its icon"
