@@ -10,6 +10,7 @@
 #include "core/Note.h"
 #include "ui/Pictures.h"
 #include "ui/TextCodec.h"
+#include "ui/TextField.h"
 
 namespace tarvik::ui {
 
@@ -35,6 +36,7 @@ void PlaceLabel(QLabel* label, QWidget* buddy, int top, int width, int height) {
 
 QLineEdit* MakeEdit(QWidget* parent, int left, int top) {
     auto* edit = new QLineEdit(parent);
+    RemoveLengthLimit(edit);
     Place(edit, left, top, 156, 21);
     return edit;
 }

@@ -20,6 +20,7 @@
 #include "ui/ErrorGuard.h"
 #include "ui/Pictures.h"
 #include "ui/TextCodec.h"
+#include "ui/TextField.h"
 
 namespace tarvik::ui {
 
@@ -135,6 +136,7 @@ void TOptionsForm::CreateControls() {
     AutoLoadCheckBox->setChecked(true);
     AutoLoadFileName =
         Place(new QLineEdit(QStringLiteral("Tarvik.txt"), GroupBox1), 5, 35, 227, 21);
+    RemoveLengthLimit(AutoLoadFileName);
     ChooseAutoLoadFile = Place(new QToolButton(GroupBox1), 237, 35, 22, 22);
     ChooseAutoLoadFile->setAutoRaise(true);
     ChooseAutoLoadFile->setFocusPolicy(Qt::NoFocus);
@@ -211,8 +213,9 @@ void TOptionsForm::FormCreate() {
     AutoLoadCheckBox->setChecked(
         ini.ReadInteger(kSectionStartup, kKeyLoadFileAtStartup, kDefaultLoadFileAtStartup) == 1);
     AutoLoadCheckBoxClick(AutoLoadCheckBox);
-    AutoLoadFileName->setText(
-        FromFileName(ini.ReadString(kSectionStartup, kKeyLoadFileName, kDefaultLoadFileName)));
+    startFileName_ = ini.ReadString(kSectionStartup, kKeyLoadFileName, kDefaultLoadFileName);
+    AutoLoadFileName->setText(FromFileName(startFileName_));
+    startFileNameText_ = AutoLoadFileName->text();
 
     ShowStartColor(BkColor, current_.ColorBk, kDefaultColorBk);
     ShowStartColor(HiColor, current_.ColorHi, kDefaultColorHi);
@@ -266,10 +269,18 @@ void TOptionsForm::OKButtonClick() {
     accept();
 }
 
+// The name read from the file goes back as the same bytes while the field still shows it, also
+// when they are no text in the locale's encoding (a name written on another system); a name the
+// user typed or picked is written in the locale's encoding.
+std::string TOptionsForm::FileNameToWrite() const {
+    const QString shown = AutoLoadFileName->text();
+    return shown == startFileNameText_ ? startFileName_ : ToFileName(shown);
+}
+
 void TOptionsForm::WriteSettings() {
     IniFile ini(settingsPath_);
     ini.WriteInteger(kSectionStartup, kKeyLoadFileAtStartup, AutoLoadCheckBox->isChecked() ? 1 : 0);
-    ini.WriteString(kSectionStartup, kKeyLoadFileName, ToFileName(AutoLoadFileName->text()));
+    ini.WriteString(kSectionStartup, kKeyLoadFileName, FileNameToWrite());
     ini.WriteInteger(kSectionColors, kKeyBk, OrDefault(BkColor->ChoosedColor, kDefaultColorBk));
     ini.WriteInteger(kSectionColors, kKeyHi, OrDefault(HiColor->ChoosedColor, kDefaultColorHi));
     ini.WriteInteger(kSectionColors, kKeyNorm,

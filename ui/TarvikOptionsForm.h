@@ -62,10 +62,14 @@ private:
     void CreateControls();
     void SetTabOrder();
     void WriteSettings();
+    std::string FileNameToWrite() const;
 
     Settings current_;
     std::string settingsPath_;
     QFileDialog& dlgOpen_;
+    // `Startup`/`LoadFileName` as the file holds it, and the field's text made from it.
+    std::string startFileName_;
+    QString startFileNameText_;
 };
 
 }  // namespace tarvik::ui

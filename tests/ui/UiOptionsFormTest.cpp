@@ -258,6 +258,34 @@ TEST_F(OptionsFormTest, UncheckedStartupStillWritesTheFieldText) {
     EXPECT_EQ(Ini().ReadString(kSectionStartup, kKeyLoadFileName, ""), "другой.txt");
 }
 
+// The start-up name goes back byte for byte while the field still shows it; an edited name is
+// written in the locale's encoding (UTF-8).
+TEST_F(OptionsFormTest, StartupNameKeepsItsBytesUntilEdited) {
+    const struct {
+        const char* name;
+        std::string stored;
+        std::string edited;  // after "2" is typed at the end of the field
+    } rows[] = {
+        {"invalid UTF-8", "/tmp/\xFF\xFEn.txt", "/tmp/\xEF\xBF\xBD\xEF\xBF\xBDn.txt2"},
+        {"Windows-1251", "\xEC\xEE\xE8.txt", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.txt2"},
+        {"UTF-8", "мои.txt", "мои.txt2"},
+    };
+    for (const auto& row : rows) {
+        for (const bool edit : {false, true}) {
+            Ini().WriteString(kSectionStartup, kKeyLoadFileName, row.stored);
+            auto form = Open();
+            if (edit) {
+                form->AutoLoadFileName->end(false);
+                form->AutoLoadFileName->insert(QStringLiteral("2"));
+            }
+            form->OKButton->click();
+            EXPECT_EQ(Ini().ReadString(kSectionStartup, kKeyLoadFileName, ""),
+                      edit ? row.edited : row.stored)
+                << row.name << (edit ? ", edited" : ", unchanged");
+        }
+    }
+}
+
 TEST_F(OptionsFormTest, FileButtonTakesTheSharedOpenDialogsChoice) {
     const QString chosen = dir.filePath(QStringLiteral("notes.txt"));
     QFile(chosen).open(QIODevice::WriteOnly);
