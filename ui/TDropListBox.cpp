@@ -31,6 +31,22 @@ void DrawFocusFrame(QPainter* painter, const QStyleOption& option, const QRect& 
     widget->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
 }
 
+// The list only reads a dropped file, so it takes the drop as a copy (or a link), never as a
+// move: a file manager deletes the source of a move once the drop is done.
+bool AcceptAsCopy(QDropEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        for (const Qt::DropAction action : {Qt::CopyAction, Qt::LinkAction}) {
+            if (event->possibleActions() & action) {
+                event->setDropAction(action);
+                event->accept();
+                return true;
+            }
+        }
+    }
+    event->ignore();
+    return false;
+}
+
 }  // namespace
 
 void NotesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -182,23 +198,17 @@ void TDropListBox::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void TDropListBox::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls()) {
-        event->acceptProposedAction();
-    } else {
-        event->ignore();
-    }
+    AcceptAsCopy(event);
 }
 
 void TDropListBox::dragMoveEvent(QDragMoveEvent* event) {
-    if (event->mimeData()->hasUrls()) {
-        event->acceptProposedAction();
-    } else {
-        event->ignore();
-    }
+    AcceptAsCopy(event);
 }
 
 void TDropListBox::dropEvent(QDropEvent* event) {
-    event->acceptProposedAction();
+    if (!AcceptAsCopy(event)) {
+        return;
+    }
     for (const QUrl& url : event->mimeData()->urls()) {
         if (!url.isLocalFile()) {
             continue;

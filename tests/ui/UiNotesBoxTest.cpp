@@ -329,6 +329,41 @@ TEST_F(UiNotesBox, OpensOnlyTheFirstDroppedFileAndOnlyWhenItEndsInDotTxt) {
     }
 }
 
+// A file manager deletes the source of a drop taken as a move.
+TEST_F(UiNotesBox, DropsAreTakenAsCopyOrLinkNeverAsMove) {
+    const struct {
+        const char* name;
+        Qt::DropActions offered;
+        Qt::DropAction taken;  // Qt::IgnoreAction: refused
+    } cases[] = {
+        {"CopyOrMove", Qt::CopyAction | Qt::MoveAction, Qt::CopyAction},
+        {"MoveOrLink", Qt::MoveAction | Qt::LinkAction, Qt::LinkAction},
+        {"CopyOnly", Qt::CopyAction, Qt::CopyAction},
+        {"MoveOnly", Qt::MoveAction, Qt::IgnoreAction},
+    };
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/data/a.txt"))});
+    for (const auto& c : cases) {
+        QDragEnterEvent enter(QPoint(5, 5), c.offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(box->viewport(), &enter);
+        QDragMoveEvent move(QPoint(6, 6), c.offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(box->viewport(), &move);
+        QDropEvent drop(QPointF(6, 6), c.offered, &data, Qt::LeftButton, Qt::NoModifier);
+        std::vector<std::string> opened;
+        box->onDropFile = [&](const std::string& path) { opened.push_back(path); };
+        QApplication::sendEvent(box->viewport(), &drop);
+        const bool taken = c.taken != Qt::IgnoreAction;
+        for (const QDropEvent* event :
+             {static_cast<QDropEvent*>(&enter), static_cast<QDropEvent*>(&move), &drop}) {
+            EXPECT_EQ(event->isAccepted(), taken) << c.name << " " << event->type();
+            if (taken) {
+                EXPECT_EQ(event->dropAction(), c.taken) << c.name << " " << event->type();
+            }
+        }
+        EXPECT_EQ(opened.size(), taken ? 1u : 0u) << c.name;
+    }
+}
+
 TEST_F(UiNotesBox, ADroppedNotesFileIsOpenedInTheList) {
     const std::string file =
         settings.WriteFile("dropped.txt", "one[||]c[||]u[||]1\r\ntwo[||][||][||]0\r\n");
