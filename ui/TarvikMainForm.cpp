@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -11,13 +11,13 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProcess>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <stdexcept>
 
@@ -37,9 +37,16 @@ constexpr QSize kClientSize(413, 253);
 constexpr int kStatusHeight = 19;
 constexpr int kButtonSize = 23;
 
+// Qt takes "[*]" in a title for the place of its modified mark and drops it; doubled, it shows
+// as itself. A caption names files, which may hold it.
+QString LiteralTitle(QString title) {
+    return title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+}
+
 QString TitleText(const std::string& caption) {
     // A title bar shows one line.
-    return FromProgramText(caption).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    return LiteralTitle(
+        FromProgramText(caption).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
 }
 
 QIcon Glyph(const char* themeName, int image) {
@@ -52,7 +59,7 @@ QIcon Glyph(const char* themeName, int image) {
 TfrmTarvikMain::TfrmTarvikMain(std::string settingsPath, QWidget* parent)
     : QMainWindow(parent), settingsPath_(std::move(settingsPath)) {
     RegisterPictures();
-    setWindowTitle(QString::fromUtf8(kAppCaption));
+    SetCaption(kAppCaption);
     setWindowIcon(QIcon(QStringLiteral(":/icons/tarvik-16.png")));
     client_ = new QWidget(this);
     auto* layout = new QVBoxLayout(client_);
@@ -417,11 +424,12 @@ void TfrmTarvikMain::NotesClicked(Qt::MouseButton button, Qt::KeyboardModifiers,
 }
 
 std::string TfrmTarvikMain::Caption() const {
-    return windowTitle().toStdString();
+    return caption_;
 }
 
 void TfrmTarvikMain::SetCaption(const std::string& caption) {
-    setWindowTitle(FromProgramText(caption));
+    caption_ = caption;
+    setWindowTitle(LiteralTitle(FromProgramText(caption)));
 }
 
 void TfrmTarvikMain::SetCommentStatus(const std::string& noteText) {
@@ -521,7 +529,11 @@ void TfrmTarvikMain::SetText(const std::string& noteText) {
 }
 
 void TfrmTarvikMain::OpenLink(const std::string& noteText) {
-    QDesktopServices::openUrl(QUrl::fromUserInput(FromNoteBytes(noteText)));
+    // The desktop's opener gets the text as the note holds it: one argument, no shell, started
+    // from the program's current folder so a relative name opens beside the notes. What it does
+    // then is its own affair.
+    QProcess::startDetached(QStringLiteral("xdg-open"), {FromNoteBytes(noteText)},
+                            QDir::currentPath());
 }
 
 void TfrmTarvikMain::closeEvent(QCloseEvent* event) {

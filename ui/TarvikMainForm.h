@@ -125,6 +125,8 @@ private:
     QWidget* client_ = nullptr;
     QLabel* commentPanel_ = nullptr;
     QLabel* urlPanel_ = nullptr;
+    // The caption as the document set it; the window title is its escaped form.
+    std::string caption_;
     std::string commentStatus_;
     std::string urlStatus_;
 };

@@ -1,5 +1,8 @@
 #include <QAction>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -7,6 +10,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 #include <memory>
 #include <string>
 #include <vector>
@@ -250,6 +254,80 @@ TEST_F(UiMainForm, ExitAsksAboutAChangedListAndCancelKeepsTheWindowOpen) {
     window->acExit->trigger();
     EXPECT_TRUE(again.shown);
     EXPECT_FALSE(window->isVisible());
+}
+
+// Qt reads "[*]" in a title as the place of its modified mark; a file name shows as it is.
+TEST_F(UiMainForm, CaptionShowsAFileNameLiterally) {
+    window->show();
+    for (const char* name : {"a[*]b.txt", "[*][*].txt", "x[*.txt"}) {
+        const std::string file = settings.WriteFile(name, "n[||][||][||]1\r\n");
+        window->Doc()->OpenDroppedFile(file);
+        const std::string caption = std::string("Tarvik - ") + name;
+        EXPECT_EQ(window->Caption(), caption);
+        EXPECT_EQ(window->windowHandle()->title(), QString::fromStdString(caption));
+        window->Doc()->MarkModified();
+        EXPECT_EQ(window->Caption(), caption + " (*)");
+        EXPECT_EQ(window->windowHandle()->title(), QString::fromStdString(caption + " (*)"));
+        window->Doc()->MarkModified();  // the caption read back is the one written
+        EXPECT_EQ(window->windowHandle()->title(), QString::fromStdString(caption + " (*)"));
+        SeenBox question;
+        AnswerNextMessageBox(question, QMessageBox::No);
+        window->Doc()->btnNewClick();
+    }
+}
+
+// Jump hands the link, as the note holds it, to the desktop's opener: one argument, no shell, in
+// the program's current folder. A stand-in opener early in PATH records what it got.
+TEST_F(UiMainForm, JumpHandsTheLinkUnchangedToTheDesktopOpener) {
+    QTemporaryDir bin;
+    QTemporaryDir work;
+    const QString record = bin.filePath(QStringLiteral("record"));
+    {
+        QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+        opener.write(("#!/bin/sh\n{ pwd; echo \"$#\"; printf %s \"$1\"; } > '" + record +
+                      ".part' && mv '" + record + ".part' '" + record + "'\n")
+                         .toUtf8());
+        opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ':' + savedPath);
+    const QString savedFolder = QDir::currentPath();
+    QDir::setCurrent(work.path());
+
+    const struct {
+        std::string link;
+        QString handed;
+    } cases[] = {
+        {"five.txt", QStringLiteral("five.txt")},
+        {"  www.example.org", QStringLiteral("  www.example.org")},
+        {"http://example.org/%41?a=1&b=2", QStringLiteral("http://example.org/%41?a=1&b=2")},
+        {"a b;touch x", QStringLiteral("a b;touch x")},
+        {"\xF1\xE0\xE9\xF2.html", QStringLiteral("сайт.html")},
+    };
+    AddNotes(1);
+    for (const auto& c : cases) {
+        window->Notes()->Item(0).URL = c.link;
+        window->NotesBox->SelectRow(0);
+        window->Doc()->Timer1Timer();
+        QFile::remove(record);
+        window->acJump->trigger();
+        QDeadlineTimer deadline(10000);
+        while (!QFile::exists(record) && !deadline.hasExpired()) {
+            QTest::qWait(20);
+        }
+        QFile got(record);
+        ASSERT_TRUE(got.open(QIODevice::ReadOnly)) << c.link;
+        const QStringList lines = QString::fromUtf8(got.readAll()).split(u'\n');
+        ASSERT_EQ(lines.size(), 3) << c.link;
+        EXPECT_EQ(QFileInfo(lines[0]).canonicalFilePath(),
+                  QFileInfo(work.path()).canonicalFilePath());
+        EXPECT_EQ(lines[1], QStringLiteral("1")) << c.link;
+        EXPECT_EQ(lines[2], c.handed);
+    }
+    EXPECT_FALSE(QFile::exists(work.filePath(QStringLiteral("x"))));
+    QDir::setCurrent(savedFolder);
+    qputenv("PATH", savedPath);
 }
 
 TEST(UiMainFormStart, AnErrorWhileCreatingIsReportedAndTheWindowStillOpens) {
