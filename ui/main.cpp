@@ -3,6 +3,7 @@
 
 #include "ui/ErrorGuard.h"
 #include "ui/MainCursor.h"
+#include "ui/QtTranslation.h"
 #include "ui/TarvikMainForm.h"
 #include "ui/VersionInfo.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char* argv[]) {
     // Names the running window after its desktop entry: the Wayland app id, and on X11 the hint a
     // dock uses to show the entry's icon and name for the window.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tarvik.Tarvik"));
+    tarvik::ui::InstallQtTranslation();
     // No display name of its own: on X11 Qt would append it to every window caption, and the
     // captions are fixed texts. The display name falls back to this one.
     QIcon icon;
