@@ -36,9 +36,11 @@ public:
     virtual std::string Caption() const = 0;
     virtual void SetCaption(const std::string& caption) = 0;
 
-    virtual std::string CommentStatus() const = 0;
+    // By reference: the tick compares them with the selected note's texts 20 times a second,
+    // and a note's text may be huge.
+    virtual const std::string& CommentStatus() const = 0;
     virtual void SetCommentStatus(const std::string& noteText) = 0;
-    virtual std::string UrlStatus() const = 0;
+    virtual const std::string& UrlStatus() const = 0;
     virtual void SetUrlStatus(const std::string& noteText) = 0;
 
     virtual bool ActionEnabled(ActionId action) const = 0;

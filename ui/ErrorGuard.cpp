@@ -2,17 +2,34 @@
 
 #include <QMessageBox>
 #include <stdexcept>
+#include <string_view>
 
 #include "core/NotesFile.h"
 #include "ui/TextCodec.h"
 
 namespace tarvik::ui {
+namespace {
+
+// The conversion error quotes a field of the notes file, which is Windows-1251; its fixed words
+// are ASCII, so the whole text decodes the same way. A long field is quoted by its first
+// characters only: a box of megabytes would take long to show and help nobody.
+QString ConversionErrorText(const ConversionError& error) {
+    constexpr std::size_t kQuoted = 200;
+    const std::string_view text = error.what();
+    const std::size_t field = error.Field().size();
+    if (field <= kQuoted || text.size() < field + 1) {
+        return FromNoteBytes(text);
+    }
+    return FromNoteBytes(text.substr(0, 1 + kQuoted)) + QChar(0x2026) +
+           FromNoteBytes(text.substr(1 + field));
+}
+
+}  // namespace
 
 QString ErrorReportText(const std::exception& error) {
-    // The conversion error carries a field of the notes file, which is Windows-1251; its fixed
-    // words are ASCII, so the whole text decodes the same way.
-    const bool fromNotesFile = dynamic_cast<const ConversionError*>(&error) != nullptr;
-    QString text = fromNotesFile ? FromNoteBytes(error.what()) : QString::fromUtf8(error.what());
+    const auto* conversion = dynamic_cast<const ConversionError*>(&error);
+    QString text =
+        conversion != nullptr ? ConversionErrorText(*conversion) : QString::fromUtf8(error.what());
     if (!text.isEmpty() && text.back().unicode() > u'.') {
         text += u'.';
     }

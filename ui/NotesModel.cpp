@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -68,7 +69,9 @@ QVariant NotesModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= RowCount() || role != Qt::DisplayRole) {
         return {};
     }
-    return FromNoteBytes(RowText(index.row()));
+    // The view asks for the text only to search rows by their start; a huge row need not be
+    // converted whole for that.
+    return FromNoteBytes(RowText(index.row()).substr(0, kLayoutLimit));
 }
 
 void NotesModel::Forget() {
@@ -185,7 +188,40 @@ int NotesModel::WidestWidth() {
 }
 
 int NotesModel::Measure(std::string_view text) const {
+    if (text.size() > kLayoutLimit) {
+        // Kept well inside an int so the range and the row rectangles cannot overflow.
+        constexpr qreal kWidest = std::numeric_limits<int>::max() / 2;
+        return static_cast<int>(std::ceil(std::min(Estimate(text), kWidest)));
+    }
     return QFontMetrics(font_).horizontalAdvance(FromNoteBytes(text));
+}
+
+qreal NotesModel::Estimate(std::string_view text) const {
+    qreal width = 0;
+    for (const char c : text) {
+        width += advance_[static_cast<unsigned char>(c)];
+    }
+    return width;
+}
+
+NotesModel::TextPiece NotesModel::PieceBetween(std::string_view text, qreal from, qreal to) const {
+    TextPiece piece;
+    std::size_t i = 0;
+    qreal x = 0;
+    for (; i < text.size(); ++i) {
+        const qreal next = x + advance_[static_cast<unsigned char>(text[i])];
+        if (next > from) {
+            break;
+        }
+        x = next;
+    }
+    piece.first = i;
+    piece.x = x;
+    for (; i < text.size() && x < to; ++i) {
+        x += advance_[static_cast<unsigned char>(text[i])];
+    }
+    piece.count = i - piece.first;
+    return piece;
 }
 
 // A per-byte estimate for every row (the code page has one character per byte), then exact
@@ -195,10 +231,7 @@ void NotesModel::MeasureAll() {
     using Candidate = std::pair<qreal, int>;
     std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>> widest;
     for (int row = 0; row < RowCount(); ++row) {
-        qreal width = 0;
-        for (const char c : RowText(row)) {
-            width += advance_[static_cast<unsigned char>(c)];
-        }
+        const qreal width = Estimate(RowText(row));
         if (widest.size() < kExactlyMeasured) {
             widest.emplace(width, row);
         } else if (width > widest.top().first) {

@@ -97,6 +97,20 @@ public:
     void BeginRebuild();
     void EndRebuild();
 
+    // Qt lays a text out as one glyph run: for megabytes that takes seconds and gigabytes, and
+    // the run may not draw at all. A text longer than this is measured from per-byte advances
+    // and drawn piece by piece; a shorter one is measured and drawn by Qt as a whole.
+    static constexpr std::size_t kLayoutLimit = 4096;
+
+    // The part of a long text that covers the pixels [from, to) measured from its start: its
+    // first byte, its length in bytes and where it begins.
+    struct TextPiece {
+        std::size_t first = 0;
+        std::size_t count = 0;
+        qreal x = 0;
+    };
+    TextPiece PieceBetween(std::string_view text, qreal from, qreal to) const;
+
     // The font the widths are measured in.
     void SetFont(const QFont& font);
     // The width of the widest row text; measured again only after a rebuild, a font change or
@@ -105,6 +119,7 @@ public:
 
 private:
     int Measure(std::string_view text) const;
+    qreal Estimate(std::string_view text) const;
     void MeasureAll();
     void Store(std::size_t row, std::string_view text);
     void Compact();

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "core/Note.h"
+#include "ui/NotesModel.h"
 #include "ui/Pictures.h"
 #include "ui/TextCodec.h"
 #include "ui/TextField.h"
@@ -118,7 +119,23 @@ void TfrmAddNote::FormCreate() {
     PriorityChooser->setCurrentIndex(npNormal);
 }
 
-QtNoteEditor::QtNoteEditor(QWidget* parent) : dialog_(std::make_unique<TfrmAddNote>(parent)) {}
+QtNoteEditor::QtNoteEditor(QWidget* parent)
+    : dialog_(std::make_unique<TfrmAddNote>(parent)),
+      note_{dialog_->edNote, {}},
+      comment_{dialog_->edComment, {}},
+      url_{dialog_->URLEdit, {}} {}
+
+void QtNoteEditor::Fill(Field& field, const std::string& text) {
+    const bool huge = text.size() > kFieldLimit;
+    field.held = huge ? std::optional<std::string>(text) : std::nullopt;
+    field.edit->setReadOnly(huge);
+    ShowFromStart(field.edit, FromNoteBytes(std::string_view(text).substr(
+                                  0, huge ? NotesModel::kLayoutLimit : text.size())));
+}
+
+std::string QtNoteEditor::Read(const Field& field) {
+    return field.held ? *field.held : ToNoteBytes(field.edit->text());
+}
 
 QtNoteEditor::~QtNoteEditor() = default;
 
@@ -127,27 +144,27 @@ void QtNoteEditor::SetCaption(const std::string& caption) {
 }
 
 std::string QtNoteEditor::NoteText() const {
-    return ToNoteBytes(dialog_->edNote->text());
+    return Read(note_);
 }
 
 void QtNoteEditor::SetNoteText(const std::string& text) {
-    ShowFromStart(dialog_->edNote, FromNoteBytes(text));
+    Fill(note_, text);
 }
 
 std::string QtNoteEditor::CommentText() const {
-    return ToNoteBytes(dialog_->edComment->text());
+    return Read(comment_);
 }
 
 void QtNoteEditor::SetCommentText(const std::string& text) {
-    ShowFromStart(dialog_->edComment, FromNoteBytes(text));
+    Fill(comment_, text);
 }
 
 std::string QtNoteEditor::UrlText() const {
-    return ToNoteBytes(dialog_->URLEdit->text());
+    return Read(url_);
 }
 
 void QtNoteEditor::SetUrlText(const std::string& text) {
-    ShowFromStart(dialog_->URLEdit, FromNoteBytes(text));
+    Fill(url_, text);
 }
 
 int QtNoteEditor::PriorityIndex() const {

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "document/Interfaces.h"
 
@@ -53,8 +55,23 @@ public:
 
     TfrmAddNote& Dialog() { return *dialog_; }
 
+    // A text field lays its whole text out at once, which for many megabytes takes minutes and
+    // gigabytes. A longer text is held here whole; its field shows the start of it, read-only,
+    // and hands the text back unchanged.
+    static constexpr std::size_t kFieldLimit = 1'000'000;
+
 private:
+    struct Field {
+        QLineEdit* edit;
+        std::optional<std::string> held;
+    };
+    static void Fill(Field& field, const std::string& text);
+    static std::string Read(const Field& field);
+
     std::unique_ptr<TfrmAddNote> dialog_;
+    Field note_;
+    Field comment_;
+    Field url_;
 };
 
 // The document's view of the dialog: one fresh TfrmAddNote per command.

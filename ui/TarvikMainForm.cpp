@@ -19,6 +19,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 #include <stdexcept>
 
 #include "ui/ColorMap.h"
@@ -47,6 +48,14 @@ QString TitleText(const std::string& caption) {
     // A title bar shows one line.
     return LiteralTitle(
         FromProgramText(caption).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+}
+
+// A status line shows one line's worth from the start of a text; more than this many characters
+// fit on no screen, and laying out a huge text would stall the window.
+constexpr std::size_t kStatusTextLimit = 2048;
+
+QString StatusText(std::string_view noteText) {
+    return FromNoteBytes(noteText.substr(0, kStatusTextLimit));
 }
 
 QIcon Glyph(const char* themeName, int image) {
@@ -403,9 +412,21 @@ void TfrmTarvikMain::DrawNote(QPainter& painter, int index, const QRect& rect,
     }
     painter.setPen(text);
     painter.setFont(NotesBox->font());
-    const QRect textRect(rect.left() + 2, rect.top(), QWIDGETSIZE_MAX / 2, rect.height());
+    const int textLeft = rect.left() + 2;
+    if (note.Note.size() <= NotesModel::kLayoutLimit) {
+        const QRect textRect(textLeft, rect.top(), QWIDGETSIZE_MAX / 2, rect.height());
+        painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                         FromNoteBytes(note.Note));
+        return;
+    }
+    // A huge text: only the part over the visible width, placed where the whole would put it.
+    const int visible = NotesBox->viewport()->width();
+    const NotesModel::TextPiece piece =
+        NotesBox->Model().PieceBetween(note.Note, -textLeft, visible - textLeft);
+    const int pieceLeft = textLeft + static_cast<int>(std::floor(piece.x));
+    const QRect textRect(pieceLeft, rect.top(), QWIDGETSIZE_MAX / 2, rect.height());
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     FromNoteBytes(note.Note));
+                     FromNoteBytes(std::string_view(note.Note).substr(piece.first, piece.count)));
 }
 
 void TfrmTarvikMain::ResizeNotes() {
@@ -434,12 +455,12 @@ void TfrmTarvikMain::SetCaption(const std::string& caption) {
 
 void TfrmTarvikMain::SetCommentStatus(const std::string& noteText) {
     commentStatus_ = noteText;
-    commentPanel_->setText(FromNoteBytes(noteText));
+    commentPanel_->setText(StatusText(noteText));
 }
 
 void TfrmTarvikMain::SetUrlStatus(const std::string& noteText) {
     urlStatus_ = noteText;
-    urlPanel_->setText(FromNoteBytes(noteText));
+    urlPanel_->setText(StatusText(noteText));
 }
 
 QAction* TfrmTarvikMain::action(ActionId id) const {

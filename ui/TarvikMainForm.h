@@ -85,9 +85,9 @@ public:
     // IMainWindow
     std::string Caption() const override;
     void SetCaption(const std::string& caption) override;
-    std::string CommentStatus() const override { return commentStatus_; }
+    const std::string& CommentStatus() const override { return commentStatus_; }
     void SetCommentStatus(const std::string& noteText) override;
-    std::string UrlStatus() const override { return urlStatus_; }
+    const std::string& UrlStatus() const override { return urlStatus_; }
     void SetUrlStatus(const std::string& noteText) override;
     bool ActionEnabled(ActionId action) const override;
     void SetActionEnabled(ActionId action, bool enabled) override;

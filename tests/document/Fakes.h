@@ -135,12 +135,12 @@ public:
     std::string Caption() const override { return caption; }
     void SetCaption(const std::string& c) override { caption = c; }
 
-    std::string CommentStatus() const override { return commentStatus; }
+    const std::string& CommentStatus() const override { return commentStatus; }
     void SetCommentStatus(const std::string& t) override {
         ++setterCalls;
         commentStatus = t;
     }
-    std::string UrlStatus() const override { return urlStatus; }
+    const std::string& UrlStatus() const override { return urlStatus; }
     void SetUrlStatus(const std::string& t) override {
         ++setterCalls;
         urlStatus = t;
