@@ -41,6 +41,15 @@ TEST(UiErrorReportText, DecodesTheNotesFileFieldOfAConversionError) {
     EXPECT_EQ(ErrorReportText(error), QStringLiteral("'Пр' is not a valid integer value."));
 }
 
+TEST(UiErrorReportText, QuotesALongFieldByItsFirst200Characters) {
+    const std::string field = std::string(199, 'a') + "\xCF" + std::string(5'000'000, 'b');
+    EXPECT_EQ(ErrorReportText(ConversionError(field)),
+              u'\'' + QString(199, u'a') + QStringLiteral("П…' is not a valid integer value."));
+    const std::string exact(200, 'c');
+    EXPECT_EQ(ErrorReportText(ConversionError(exact)),
+              QStringLiteral("'%1' is not a valid integer value.").arg(QString(200, u'c')));
+}
+
 TEST(UiGuarded, ReportsWhatAHandlerThrowsAndGoesOn) {
     struct Case {
         const char* name;

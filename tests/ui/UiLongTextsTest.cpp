@@ -1,18 +1,27 @@
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetricsF>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
 #include <QTimer>
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 
+#include <vector>
 #include "settings/Settings.h"
 #include "tests/ui/UiTestMain.h"
 #include "ui/TarvikAddNote.h"
 #include "ui/TarvikMainForm.h"
 #include "ui/TarvikOptionsForm.h"
+#include "ui/TextCodec.h"
 
 namespace tarvik::ui {
 namespace {
@@ -97,6 +106,121 @@ TEST(UiLongTexts, OptionsWriteALongStartupNameWhole) {
     ASSERT_GE(at, 0);
     EXPECT_TRUE(written.mid(at + entry.size(), 1) == "\r" ||
                 written.mid(at + entry.size(), 1) == "\n");
+}
+
+// A note of several megabytes, loaded at start and drawn in red.
+class UiHugeNote : public testing::Test {
+protected:
+    void SetUp() override {
+        note = LongText(kHuge, 'A');
+        std::replace_if(
+            note.begin(), note.end(), [](char c) { return c == '[' || c == '|'; }, 'x');
+        const std::string file = settings.WriteFile("huge.txt", note + "[||]c[||]u[||]0\r\n");
+        settings.WriteFile("tarvik.ini", "[Startup]\r\nLoadFileAtStartup=1\r\nLoadFileName=" +
+                                             file + "\r\n[Sort]\r\nAuto=0\r\n");
+        window = std::make_unique<TfrmTarvikMain>(settings.Path());
+        window->Timer1->stop();
+        window->show();
+        box = window->NotesBox;
+    }
+
+    // Columns of the first row holding red text pixels.
+    std::vector<int> RedColumns() {
+        const QImage image = box->viewport()->grab().toImage();
+        std::vector<int> columns;
+        for (int x = 0; x < image.width(); ++x) {
+            for (int y = 0; y < box->RowHeight(); ++y) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 150 && c.green() < 100 && c.blue() < 100) {
+                    columns.push_back(x);
+                    break;
+                }
+            }
+        }
+        return columns;
+    }
+
+    static constexpr std::size_t kHuge = 8'000'000;
+    TempSettings settings{""};
+    std::string note;
+    std::unique_ptr<TfrmTarvikMain> window;
+    TDropListBox* box = nullptr;
+};
+
+TEST_F(UiHugeNote, LoadsWholeAndGetsTheRangeFromItsCharacterWidths) {
+    ASSERT_EQ(window->Notes()->Count(), 1);
+    EXPECT_TRUE(window->Notes()->Item(0).Note == note);
+    // Qt would lay the whole text out to measure it; its characters' widths add up to the same.
+    const QFontMetricsF metrics(box->font());
+    std::array<qreal, 256> width{};
+    for (int byte = 0; byte < 256; ++byte) {
+        width[byte] = metrics.horizontalAdvance(FromNoteBytes(std::string(1, char(byte))));
+    }
+    qreal expected = 4;
+    for (const char c : note) {
+        expected += width[static_cast<unsigned char>(c)];
+    }
+    EXPECT_NEAR(box->HorizontalExtent(), expected, expected * 1e-3);
+}
+
+TEST_F(UiHugeNote, DrawsTheVisiblePartAtEitherEnd) {
+    const std::vector<int> start = RedColumns();
+    ASSERT_FALSE(start.empty());
+    EXPECT_LE(start.front(), 4);
+    EXPECT_GE(start.back(), box->viewport()->width() - 10);
+
+    box->horizontalScrollBar()->setValue(box->horizontalScrollBar()->maximum());
+    const std::vector<int> end = RedColumns();
+    ASSERT_FALSE(end.empty());
+    EXPECT_LE(end.front(), 10);
+    // The text ends where the range puts it: 2 pixels of margin before the right edge, give or
+    // take a glyph's overhang and the rounding of the widths.
+    EXPECT_NEAR(end.back(), box->viewport()->width() - 3, 6);
+}
+
+TEST_F(UiHugeNote, StatusLinesShowTheStartOfHugeTextsAndKeepThemWhole) {
+    window->Notes()->Item(0).Comment = note;
+    window->Notes()->Item(0).URL = note;
+    window->NotesBox->SelectRow(0);
+    window->Doc()->Timer1Timer();
+    EXPECT_TRUE(window->CommentStatus() == note);
+    EXPECT_TRUE(window->UrlStatus() == note);
+    for (QStatusBar* strip : {window->CommentSTB, window->UrlSTB}) {
+        const QString shown = strip->findChild<QLabel*>()->text();
+        EXPECT_GE(shown.size(), 1000);
+        EXPECT_LT(shown.size(), 10'000);
+        EXPECT_TRUE(FromNoteBytes(note).startsWith(shown));
+    }
+}
+
+TEST_F(UiHugeNote, EditorOpensOnHugeFieldsAndHandsThemBackWhole) {
+    window->Notes()->Item(0).Comment = note;
+    window->NotesBox->SelectRow(0);
+    window->Doc()->Timer1Timer();
+    bool seen = false;
+    QTimer::singleShot(0, [&seen, this] {
+        auto* editor = qobject_cast<TfrmAddNote*>(QApplication::activeModalWidget());
+        if (editor == nullptr) {
+            return;
+        }
+        seen = true;
+        for (QLineEdit* field : {editor->edNote, editor->edComment}) {
+            EXPECT_TRUE(field->isReadOnly());
+            EXPECT_TRUE(FromNoteBytes(note).startsWith(field->text()));
+            EXPECT_GE(field->text().size(), 1000);
+        }
+        EXPECT_FALSE(editor->URLEdit->isReadOnly());
+        editor->URLEdit->setText(QStringLiteral("changed"));
+        editor->PriorityChooser->setCurrentIndex(2);
+        editor->BitBtn1->click();
+    });
+    window->acEdit->trigger();
+    ASSERT_TRUE(seen);
+    const TNote& edited = window->Notes()->Item(0);
+    EXPECT_TRUE(edited.Note == note);
+    EXPECT_TRUE(edited.Comment == note);
+    EXPECT_EQ(edited.URL, "changed");
+    EXPECT_EQ(edited.Priority, npLow);
 }
 
 }  // namespace
