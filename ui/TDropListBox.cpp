@@ -4,11 +4,14 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QUrl>
+#include <QVector>
 #include <algorithm>
 
 #include "ui/TextCodec.h"
@@ -17,18 +20,58 @@ namespace tarvik::ui {
 
 namespace {
 
-// The dotted frame a list box draws around its focused row.
-void DrawFocusFrame(QPainter* painter, const QStyleOption& option, const QRect& rect,
-                    const QColor& background, const QWidget* widget) {
-    if (widget == nullptr) {
+// The dotted frame a list box draws around its focused row: every other pixel of the frame,
+// inverted, so it shows on any fill and over the text. `visible` limits the work to what the
+// viewport shows; a row can be millions of pixels wide.
+void DrawFocusFrame(QPainter& painter, const QRect& frame, const QRect& visible,
+                    const QColor& background) {
+    const QRect shown = frame.intersected(visible);
+    if (shown.isEmpty()) {
         return;
     }
-    QStyleOptionFocusRect focus;
-    focus.QStyleOption::operator=(option);
-    focus.rect = rect;
-    focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
-    focus.backgroundColor = background;
-    widget->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+    QVector<QPoint> dots;
+    const auto dot = [&dots](int x, int y) {
+        if (((x + y) & 1) == 0) {
+            dots.append(QPoint(x, y));
+        }
+    };
+    for (int x = shown.left(); x <= shown.right(); ++x) {
+        dot(x, frame.top());
+        dot(x, frame.bottom());
+    }
+    for (int y = shown.top() + 1; y < shown.bottom(); ++y) {
+        if (frame.left() >= shown.left()) {
+            dot(frame.left(), y);
+        }
+        if (frame.right() <= shown.right()) {
+            dot(frame.right(), y);
+        }
+    }
+    painter.save();
+    if (painter.paintEngine() != nullptr &&
+        painter.paintEngine()->hasFeature(QPaintEngine::RasterOpModes)) {
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter.setPen(QColor(255, 255, 255));
+    } else {
+        painter.setPen(
+            QColor(255 - background.red(), 255 - background.green(), 255 - background.blue()));
+    }
+    painter.drawPoints(dots.constData(), static_cast<int>(dots.size()));
+    painter.restore();
+}
+
+bool IsNavigationKey(int key) {
+    switch (key) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            return true;
+        default:
+            return false;
+    }
 }
 
 // The list only reads a dropped file, so it takes the drop as a copy (or a link), never as a
@@ -65,11 +108,12 @@ void NotesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     }
     painter->restore();
     if (option.state & QStyle::State_HasFocus) {
+        const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        const QRect visible = view != nullptr ? view->viewport()->rect() : rect;
         DrawFocusFrame(
-            painter, option, rect,
+            *painter, rect, visible,
             option.palette.color((option.state & QStyle::State_Selected) ? QPalette::Highlight
-                                                                         : QPalette::Base),
-            option.widget);
+                                                                         : QPalette::Base));
     }
 }
 
@@ -158,10 +202,31 @@ void TDropListBox::paintEvent(QPaintEvent* event) {
         return;
     }
     QPainter painter(viewport());
-    QStyleOption option;
-    option.initFrom(this);
-    option.state |= QStyle::State_HasFocus;
-    DrawFocusFrame(&painter, option, EmptyFocusRect(), palette().color(QPalette::Base), this);
+    DrawFocusFrame(painter, EmptyFocusRect(), viewport()->rect(), palette().color(QPalette::Base));
+}
+
+void TDropListBox::keyPressEvent(QKeyEvent* event) {
+    // Copying belongs to the copy command alone; the view's own copy keys (Ctrl+Insert among
+    // them) would copy the caret's row even with nothing selected.
+    if (event->matches(QKeySequence::Copy)) {
+        event->ignore();
+        return;
+    }
+    if (!IsNavigationKey(event->key()) || model_->RowCount() == 0) {
+        QListView::keyPressEvent(event);
+        return;
+    }
+    // A list box keeps its caret on the first row while nothing is selected, and selects the
+    // row a navigation key lands on, also when the key leaves the caret where it was.
+    if (!currentIndex().isValid()) {
+        selectionModel()->setCurrentIndex(model_->index(0), QItemSelectionModel::NoUpdate);
+    }
+    QListView::keyPressEvent(event);
+    const QModelIndex current = currentIndex();
+    if (SelectedRow() < 0 && current.isValid()) {
+        selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+        scrollTo(current);
+    }
 }
 
 void TDropListBox::changeEvent(QEvent* event) {

@@ -1,6 +1,9 @@
+#include <QClipboard>
 #include <QDragEnterEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
+#include <QKeySequence>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
@@ -239,6 +242,166 @@ TEST_F(UiNotesBox, AnEmptyListWithTheFocusFramesAnEmptyFirstRow) {
                           shown.height() - first.height() - 2);
         EXPECT_EQ(CountPixels(shown, below, kYellow), below.width() * below.height()) << c.name;
     }
+}
+
+// Pixels on the frame of `rect` (clipped to `visible`) whose x + y is even, and the others.
+struct FramePixels {
+    std::vector<QColor> dots;
+    std::vector<QColor> gaps;
+};
+
+FramePixels FrameOf(const QImage& image, const QRect& rect) {
+    FramePixels pixels;
+    const auto take = [&](int x, int y) {
+        if (image.rect().contains(x, y)) {
+            ((x + y) % 2 == 0 ? pixels.dots : pixels.gaps).push_back(image.pixelColor(x, y));
+        }
+    };
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+        take(x, rect.top());
+        take(x, rect.bottom());
+    }
+    for (int y = rect.top() + 1; y < rect.bottom(); ++y) {
+        take(rect.left(), y);
+        take(rect.right(), y);
+    }
+    return pixels;
+}
+
+QColor Inverted(const QColor& c) {
+    return QColor(255 - c.red(), 255 - c.green(), 255 - c.blue());
+}
+
+// The focused row carries a dotted frame of inverted pixels and nothing else of the focus: its
+// fill and text stay the row's own colours, and the other rows keep the background setting.
+TEST_F(UiNotesBox, TheFocusedRowGetsADottedFrameAndKeepsItsColours) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    Fill({{"HHHH", 1}, {"HHHH", 0}, {"HHHH", 1}});
+    const QColor highlight = window->palette().color(QPalette::Highlight);
+    struct Case {
+        const char* name;
+        bool selected;
+        QColor fill;
+    };
+    const Case cases[] = {
+        {"NotSelected", false, kYellow},
+        {"Selected", true, highlight},
+    };
+    for (const Case& c : cases) {
+        box->ClearSelection();
+        box->selectionModel()->setCurrentIndex(
+            box->model()->index(1, 0),
+            c.selected ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
+        box->setFocus();
+        ASSERT_TRUE(box->hasFocus()) << c.name;
+        const QImage image = Render();
+        const QRect row = RowRect(1);
+        const QRect frame(0, row.top(), box->viewport()->width(), row.height());
+
+        const FramePixels pixels = FrameOf(image, frame);
+        ASSERT_FALSE(pixels.dots.empty()) << c.name;
+        for (const QColor& dot : pixels.dots) {
+            ASSERT_EQ(dot.rgb(), Inverted(c.fill).rgb()) << c.name;
+        }
+        for (const QColor& gap : pixels.gaps) {
+            ASSERT_EQ(gap.rgb(), c.fill.rgb()) << c.name;
+        }
+        const QRect inside = frame.adjusted(1, 1, -1, -1);
+        EXPECT_EQ(image.pixelColor(inside.right() - 2, inside.center().y()).rgb(), c.fill.rgb())
+            << c.name;
+        if (!c.selected) {
+            // Red text on yellow blends without blue; a tinted focus box would add some.
+            EXPECT_GT(CountPixels(image, inside, kRed), 0) << c.name;
+            for (int y = inside.top(); y <= inside.bottom(); ++y) {
+                for (int x = inside.left(); x <= inside.right(); ++x) {
+                    ASSERT_EQ(image.pixelColor(x, y).blue(), 0) << c.name << " " << x << "," << y;
+                }
+            }
+        }
+        for (int other : {0, 2}) {
+            const QRect rect = RowRect(other);
+            EXPECT_EQ(image.pixelColor(box->viewport()->width() - 3, rect.center().y()).rgb(),
+                      kYellow.rgb())
+                << c.name;
+            EXPECT_EQ(image.pixelColor(0, rect.top()).rgb(), kYellow.rgb()) << c.name;
+        }
+    }
+}
+
+// With no row selected the caret rests on a row (the first after a rebuild) and a navigation key
+// selects the row it lands on, also when that is the caret's own row.
+TEST_F(UiNotesBox, NavigationKeysSelectTheRowTheyLandOnWhenNothingIsSelected) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        int expected[3];  // for 1, 2 and 5 rows
+    };
+    const Case cases[] = {
+        {"Home", Qt::Key_Home, {0, 0, 0}},     {"Up", Qt::Key_Up, {0, 0, 0}},
+        {"Down", Qt::Key_Down, {0, 1, 1}},     {"End", Qt::Key_End, {0, 1, 4}},
+        {"PageUp", Qt::Key_PageUp, {0, 0, 0}}, {"PageDown", Qt::Key_PageDown, {0, 1, 4}},
+    };
+    const int sizes[] = {1, 2, 5};
+    for (int s = 0; s < 3; ++s) {
+        for (const Case& c : cases) {
+            for (const bool caretSet : {false, true}) {
+                window->Notes()->Clear();
+                std::vector<Row> rows(static_cast<std::size_t>(sizes[s]), Row{"note", 1});
+                box->setFocus();
+                Fill(rows);
+                if (caretSet) {
+                    box->selectionModel()->setCurrentIndex(box->model()->index(0, 0),
+                                                           QItemSelectionModel::NoUpdate);
+                }
+                ASSERT_EQ(box->SelectedRow(), -1);
+                QTest::keyClick(box, c.key);
+                EXPECT_EQ(box->SelectedRow(), c.expected[s])
+                    << c.name << " with " << sizes[s] << " rows" << (caretSet ? ", caret set" : "");
+            }
+        }
+    }
+    // An empty list has nothing to select.
+    window->Notes()->Clear();
+    Fill({});
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(box->SelectedRow(), -1);
+}
+
+// Only the copy command copies: the view's own copy keys do nothing, selected row or not.
+TEST_F(UiNotesBox, TheViewsOwnCopyKeysCopyNothing) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    Fill({{"first", 1}, {"second", 1}});
+    for (const int selected : {-1, 1}) {
+        box->ClearSelection();
+        box->selectionModel()->setCurrentIndex(box->model()->index(1, 0),
+                                               QItemSelectionModel::NoUpdate);
+        if (selected >= 0) {
+            box->SelectRow(selected);
+        }
+        box->setFocus();
+        QGuiApplication::clipboard()->setText(QStringLiteral("untouched"));
+        QTest::keyClick(box, Qt::Key_Insert, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"))
+            << "selected " << selected;
+        // Whatever the platform binds to copying besides.
+        for (const QKeySequence& binding : QKeySequence::keyBindings(QKeySequence::Copy)) {
+            if (binding == QKeySequence(Qt::CTRL | Qt::Key_C)) {
+                continue;  // the copy command's own key
+            }
+            QTest::keySequence(box, binding);
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"))
+                << binding.toString().toStdString();
+        }
+    }
+    // The command's key still copies the selected note.
+    box->SelectRow(0);
+    window->acCopy->setEnabled(true);
+    QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("first"));
 }
 
 TEST(UiNotesModel, RowsKeepTheirTextsThroughManyReplacements) {
