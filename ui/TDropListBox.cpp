@@ -229,6 +229,19 @@ void TDropListBox::keyPressEvent(QKeyEvent* event) {
     }
 }
 
+bool TDropListBox::viewportEvent(QEvent* event) {
+    const bool handled = QListView::viewportEvent(event);
+    // A vertical bar that comes or goes resizes only the viewport, not the list, and the list
+    // view would keep the sideways range it worked out for the old width (14 pixels too wide
+    // after start-up, when the rows first fit).
+    if (event->type() == QEvent::Resize && !fittingRanges_) {
+        fittingRanges_ = true;
+        updateGeometries();
+        fittingRanges_ = false;
+    }
+    return handled;
+}
+
 void TDropListBox::changeEvent(QEvent* event) {
     QListView::changeEvent(event);
     if (event->type() == QEvent::FontChange) {

@@ -80,6 +80,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -90,6 +91,7 @@ protected:
 private:
     NotesModel* model_;
     NotesDelegate* delegate_;
+    bool fittingRanges_ = false;
 };
 
 }  // namespace tarvik::ui

@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
@@ -364,6 +366,37 @@ TEST(UiMainFormStart, StatusLinesShowTheSelectedNotesCommentAndLink) {
     EXPECT_EQ(panelText(window.UrlSTB), QStringLiteral("www.example.com"));
     EXPECT_TRUE(window.ActionEnabled(ActionId::Jump));
     EXPECT_FALSE(window.ActionEnabled(ActionId::Sort));
+}
+
+// The sideways range right after start counts the texts alone, with or without a vertical bar.
+TEST(UiMainFormStart, TheSidewaysRangeAtStartIsTheWidestTextPlusFour) {
+    struct Case {
+        const char* name;
+        int rows;
+    };
+    const Case cases[] = {{"FewRows", 3}, {"RowsForAVerticalBar", 60}};
+    for (const Case& c : cases) {
+        TempSettings settings("");
+        const std::string wide(120, 'W');
+        std::string notes = wide + "[||][||][||]1\r\n";
+        for (int i = 1; i < c.rows; ++i) {
+            notes += "note[||][||][||]1\r\n";
+        }
+        const std::string file = settings.WriteFile("start.txt", notes);
+        settings.WriteFile("tarvik.ini", "[Startup]\r\nLoadFileAtStartup=1\r\nLoadFileName=" +
+                                             file + "\r\n[Sort]\r\nAuto=0\r\n");
+        TfrmTarvikMain window(settings.Path());
+        window.Timer1->stop();
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        TDropListBox* box = window.NotesBox;
+        const int extent =
+            QFontMetrics(box->font()).horizontalAdvance(QString::fromLatin1(wide)) + 4;
+        EXPECT_EQ(box->HorizontalExtent(), extent) << c.name;
+        const QScrollBar* bar = box->horizontalScrollBar();
+        EXPECT_EQ(bar->maximum() + box->viewport()->width(), extent)
+            << c.name << " max " << bar->maximum() << " viewport " << box->viewport()->width();
+    }
 }
 
 }  // namespace
