@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QColorDialog>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
@@ -11,6 +12,7 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <QVector>
+#include <algorithm>
 
 #include "ui/ColorMap.h"
 
@@ -90,6 +92,18 @@ public:
 
 }  // namespace
 
+void DropListBelowField(QComboBox& box) {
+    auto* dropListStyle = new DropListStyle();
+    dropListStyle->setParent(&box);
+    box.setStyle(dropListStyle);
+}
+
+int ScaledItemHeight(int layoutHeight, const QFont& font) {
+    constexpr int kLayoutLineHeight = 13;
+    const int line = QFontMetrics(font).height();
+    return std::max(1, (layoutHeight * line + kLayoutLineHeight / 2) / kLayoutLineHeight);
+}
+
 QColorDialog& ColorDialog() {
     SharedColorDialog& shared = Shared();
     if (!shared.dialog) {
@@ -103,9 +117,7 @@ QColorDialog& ColorDialog() {
 
 TColorDropDown::TColorDropDown(QWidget* parent) : QComboBox(parent) {
     setEditable(false);
-    auto* dropListStyle = new DropListStyle();
-    dropListStyle->setParent(this);
-    setStyle(dropListStyle);
+    DropListBelowField(*this);
     setMaxVisibleItems(8);
     setItemDelegate(new ItemDelegate(this));
     resize(100, height());

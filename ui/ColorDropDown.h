@@ -20,6 +20,14 @@ inline constexpr std::array<TColor, 16> StdColors = {
     clBlue,  clNavy,   clYellow, clOlive, clAqua, clTeal,   clFuchsia, clPurple,
 };
 
+// Makes `box` drop its list below its field with a scroll bar past its visible items, as a
+// drop-down list does, where the style would open it as a menu over the field.
+void DropListBelowField(QComboBox& box);
+
+// The height of a list item laid out as `layoutHeight` pixels for the 13-pixel line of the
+// layout's font, grown or shrunk with the line height of `font`.
+int ScaledItemHeight(int layoutHeight, const QFont& font);
+
 // The colour-choice dialog shared by every drop-down of the process. It is created on first use
 // without a parent and keeps the colour and custom colours of its last confirmed use.
 QColorDialog& ColorDialog();

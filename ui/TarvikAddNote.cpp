@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "core/Note.h"
+#include "ui/ColorDropDown.h"
 #include "ui/NotesModel.h"
 #include "ui/Pictures.h"
 #include "ui/TextCodec.h"
@@ -92,6 +93,13 @@ TfrmAddNote::TfrmAddNote(QWidget* parent) : QDialog(parent) {
     PriorityChooser->addItems(
         {QString::fromUtf8("Высокий"), QString::fromUtf8("Обычный"), QString::fromUtf8("Низкий")});
     Place(PriorityChooser, fields, 2, 156, 21);
+    // Its list drops below the field like the colour lists, with items 13 pixels high at the
+    // layout's font.
+    DropListBelowField(*PriorityChooser);
+    const int itemHeight = ScaledItemHeight(13, PriorityChooser->font());
+    for (int i = 0; i < PriorityChooser->count(); ++i) {
+        PriorityChooser->setItemData(i, QSize(0, itemHeight), Qt::SizeHintRole);
+    }
 
     BitBtn1 = MakeButton(this, OkButtonPicture(), "&ОК", buttons, 2);
     BitBtn1->setDefault(true);

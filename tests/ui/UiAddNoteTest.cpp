@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -23,8 +26,8 @@
 namespace tarvik::ui {
 namespace {
 
-using testing_support::Settle;
 using testing_support::SendKey;
+using testing_support::Settle;
 using testing_support::U;
 using testing_support::WaitActive;
 
@@ -145,6 +148,46 @@ TEST(UiAddNote, WideDesktopFontMovesFieldsAndButtonsClearOfTheCaptions) {
     EXPECT_EQ(dialog.BitBtn1->x(), fields + 161);
     EXPECT_EQ(dialog.BitBtn2->x(), fields + 161);
     EXPECT_EQ(dialog.size(), QSize(317 + fields - 79, 108));
+}
+
+// The list opens below the field, not as a menu over it, with rows 13 pixels high at a font of
+// the layout's 13-pixel line and taller with a taller font.
+TEST(UiAddNote, PriorityListDropsBelowItsFieldWithRowsScaledFromThirteen) {
+    // The pixel size that gives the desktop font the layout's 13-pixel line.
+    int layoutSize = 6;
+    QFont probe = QApplication::font();
+    for (; layoutSize < 20; ++layoutSize) {
+        probe.setPixelSize(layoutSize);
+        if (QFontMetrics(probe).height() == 13) {
+            break;
+        }
+    }
+    ASSERT_EQ(QFontMetrics(probe).height(), 13);
+    struct Case {
+        const char* name;
+        int pixelSize;
+    };
+    const Case cases[] = {{"LayoutFont", layoutSize}, {"LargeFont", 24}};
+    for (const Case& c : cases) {
+        const ScopedAppFont font(c.pixelSize);
+        TfrmAddNote dialog;
+        QComboBox* chooser = dialog.PriorityChooser;
+        const int line = QFontMetrics(chooser->font()).height();
+        const int expected = c.pixelSize == layoutSize ? 13 : (13 * line + 6) / 13;
+        ShowActive(dialog);
+        chooser->showPopup();
+        QAbstractItemView* list = chooser->view();
+        ASSERT_TRUE(list->isVisible()) << c.name;
+        const QRect popup(list->window()->mapToGlobal(QPoint(0, 0)), list->window()->size());
+        const QRect field(chooser->mapToGlobal(QPoint(0, 0)), chooser->size());
+        EXPECT_GE(popup.top(), field.bottom()) << c.name;
+        EXPECT_EQ(chooser->style()->styleHint(QStyle::SH_ComboBox_Popup, nullptr, chooser), 0);
+        for (int row = 0; row < chooser->count(); ++row) {
+            EXPECT_EQ(list->visualRect(list->model()->index(row, 0)).height(), expected)
+                << c.name << " row " << row;
+        }
+        chooser->hidePopup();
+    }
 }
 
 TEST(UiAddNote, LabelsNameTheirFields) {
