@@ -4,7 +4,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -80,7 +79,6 @@ TfrmTarvikMain::TfrmTarvikMain(std::string settingsPath, QWidget* parent)
     createToolBar();
     createPopup();
     createStatusBars();
-    createDialogs();
 
     resize(kClientSize);
     setMinimumSize(kClientSize);
@@ -254,24 +252,6 @@ void TfrmTarvikMain::createStatusBars() {
     makeStrip(UrlSTB, urlPanel_, "UrlSTB", true);
 }
 
-void TfrmTarvikMain::createDialogs() {
-    const QString filter = QStringLiteral("Текстовые файлы (*.txt)");
-    dlgOpen = new QFileDialog(this, QStringLiteral("Открыть список"), QString(), filter);
-    dlgOpen->setObjectName(QStringLiteral("dlgOpen"));
-    dlgOpen->setAcceptMode(QFileDialog::AcceptOpen);
-    dlgOpen->setFileMode(QFileDialog::ExistingFile);
-    dlgOpen->setSizeGripEnabled(true);
-
-    // The fourth letter of this title is a Latin "p"; that is the program's own spelling.
-    dlgSave = new QFileDialog(this, QStringLiteral("Сохpанить список"), QString(), filter);
-    dlgSave->setObjectName(QStringLiteral("dlgSave"));
-    dlgSave->setAcceptMode(QFileDialog::AcceptSave);
-    dlgSave->setFileMode(QFileDialog::AnyFile);
-    dlgSave->setDefaultSuffix(QStringLiteral("txt"));
-    dlgSave->setOption(QFileDialog::DontConfirmOverwrite, false);
-    dlgSave->setSizeGripEnabled(true);
-}
-
 void TfrmTarvikMain::FormCreate() {
     LoadSettings(settings_, IniFile(settingsPath_), nullptr);
 
@@ -357,7 +337,7 @@ void TfrmTarvikMain::acOptionsExecute() {
             NotesBox->viewport()->update();
         }
     };
-    TOptionsForm options(this, settings_, settingsPath_, *dlgOpen);
+    TOptionsForm options(this, settings_, settingsPath_, fileDialogs_);
     placeDialog(options);
     if (options.exec() == QDialog::Accepted) {
         try {
@@ -499,18 +479,20 @@ void TfrmTarvikMain::SetActionEnabled(ActionId id, bool enabled) {
 }
 
 bool TfrmTarvikMain::ExecuteOpenDialog(std::string& fileName) {
-    if (dlgOpen->exec() != QDialog::Accepted || dlgOpen->selectedFiles().isEmpty()) {
+    QString chosen;
+    if (!ExecuteOpenFileDialog(this, fileDialogs_, chosen)) {
         return false;
     }
-    fileName = ToFileName(dlgOpen->selectedFiles().constFirst());
+    fileName = ToFileName(chosen);
     return true;
 }
 
 bool TfrmTarvikMain::ExecuteSaveDialog(std::string& fileName) {
-    if (dlgSave->exec() != QDialog::Accepted || dlgSave->selectedFiles().isEmpty()) {
+    QString chosen;
+    if (!ExecuteSaveFileDialog(this, fileDialogs_, chosen)) {
         return false;
     }
-    fileName = ToFileName(dlgSave->selectedFiles().constFirst());
+    fileName = ToFileName(chosen);
     return true;
 }
 

@@ -10,12 +10,12 @@
 #include "document/Document.h"
 #include "document/Interfaces.h"
 #include "settings/Settings.h"
+#include "ui/FileDialogs.h"
 #include "ui/MainCursor.h"
 #include "ui/TDropListBox.h"
 #include "ui/TarvikAddNote.h"
 
 class QAction;
-class QFileDialog;
 class QLabel;
 class QMenu;
 class QShortcut;
@@ -44,8 +44,6 @@ public:
     QStatusBar* CommentSTB = nullptr;
     QStatusBar* UrlSTB = nullptr;
     QMenu* mainPopup = nullptr;
-    QFileDialog* dlgOpen = nullptr;
-    QFileDialog* dlgSave = nullptr;
     QTimer* Timer1 = nullptr;
 
     QAction* acNew = nullptr;
@@ -69,6 +67,8 @@ public:
 
     const std::string& SettingsPath() const { return settingsPath_; }
     Settings& CurrentSettings() { return settings_; }
+    // The starting names and folder of the file dialogs, which each command shows afresh.
+    FileDialogMemory& FileDialogs() { return fileDialogs_; }
     tarvik::NoteList* Notes() { return NoteList.get(); }
     Document* Doc() { return doc_.get(); }
 
@@ -112,13 +112,13 @@ private:
     void createToolBar();
     void createPopup();
     void createStatusBars();
-    void createDialogs();
     void placeDialog(QWidget& dialog) const;
     void run(void (Document::*command)());
     QAction* action(ActionId id) const;
 
     std::string settingsPath_;
     Settings settings_;
+    FileDialogMemory fileDialogs_;
     std::unique_ptr<tarvik::NoteList> NoteList;
     std::unique_ptr<QtNoteEditorFactory> editors_;
     std::unique_ptr<Document> doc_;

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -108,11 +107,11 @@ QLabel* ExampleLabel(QWidget* parent, int top) {
 }  // namespace
 
 TOptionsForm::TOptionsForm(QWidget* parent, const Settings& current, std::string settingsPath,
-                           QFileDialog& dlgOpen)
+                           FileDialogMemory& fileDialogs)
     : QDialog(parent),
       current_(current),
       settingsPath_(std::move(settingsPath)),
-      dlgOpen_(dlgOpen) {
+      fileDialogs_(fileDialogs) {
     setObjectName(QStringLiteral("OptionsForm"));
     CreateControls();
     SetTabOrder();
@@ -232,11 +231,9 @@ void TOptionsForm::FormCreate() {
 }
 
 void TOptionsForm::ChooseAutoLoadFileClick() {
-    if (dlgOpen_.exec() != QDialog::Accepted)
-        return;
-    const QStringList chosen = dlgOpen_.selectedFiles();
-    if (!chosen.isEmpty())
-        AutoLoadFileName->setText(chosen.first());
+    QString chosen;
+    if (ExecuteOpenFileDialog(this, fileDialogs_, chosen))
+        AutoLoadFileName->setText(chosen);
 }
 
 void TOptionsForm::AutoLoadCheckBoxClick(QCheckBox* sender) {

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "settings/Settings.h"
+#include "ui/FileDialogs.h"
 
 class QCheckBox;
-class QFileDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -20,12 +20,13 @@ class TColorDropDown;
 // The options dialog. Reads its starting values from the settings file and from `current`;
 // OK writes the seven keys to the settings file (a failed write is reported through the error
 // report and the dialog still closes with OK). exec() gives QDialog::Accepted after OK.
-// `dlgOpen` is the main window's open dialog, shared so the last name chosen carries over.
+// `fileDialogs` is the main window's memory of its file dialogs: the file button shows the Open
+// command's dialog, and the name chosen in either is the other's starting name.
 class TOptionsForm : public QDialog {
     Q_OBJECT
 public:
     TOptionsForm(QWidget* parent, const Settings& current, std::string settingsPath,
-                 QFileDialog& dlgOpen);
+                 FileDialogMemory& fileDialogs);
 
     QGroupBox* GroupBox1 = nullptr;
     QCheckBox* AutoLoadCheckBox = nullptr;
@@ -66,7 +67,7 @@ private:
 
     Settings current_;
     std::string settingsPath_;
-    QFileDialog& dlgOpen_;
+    FileDialogMemory& fileDialogs_;
     // `Startup`/`LoadFileName` as the file holds it, and the field's text made from it.
     std::string startFileName_;
     QString startFileNameText_;

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
@@ -96,9 +95,9 @@ TEST(UiAddNote, NewDialogHasItsLayoutTextsAndStartsAtNormalPriority) {
 TEST(UiAddNote, OkAndCancelShowOurPicturesGreyedWhenDisabled) {
     TfrmAddNote editor;
     QTemporaryDir dir;
-    QFileDialog dlgOpen;
-    const TOptionsForm options(nullptr, Settings{},
-                               dir.filePath(QStringLiteral("tarvik.ini")).toStdString(), dlgOpen);
+    FileDialogMemory fileDialogs;
+    const TOptionsForm options(
+        nullptr, Settings{}, dir.filePath(QStringLiteral("tarvik.ini")).toStdString(), fileDialogs);
     struct Case {
         const char* name;
         QPushButton* button;

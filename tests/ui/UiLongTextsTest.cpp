@@ -77,8 +77,8 @@ TEST(UiLongTexts, TypingGoesOnPastQtsDefaultLimit) {
     TfrmAddNote dialog;
     TempSettings settings("");
     Settings current;
-    QFileDialog dlgOpen;
-    TOptionsForm options(nullptr, current, settings.Path(), dlgOpen);
+    FileDialogMemory fileDialogs;
+    TOptionsForm options(nullptr, current, settings.Path(), fileDialogs);
     for (QLineEdit* field :
          {dialog.edNote, dialog.edComment, dialog.URLEdit, options.AutoLoadFileName}) {
         field->setText(QString(40'000, u'a'));
@@ -91,8 +91,8 @@ TEST(UiLongTexts, TypingGoesOnPastQtsDefaultLimit) {
 TEST(UiLongTexts, OptionsWriteALongStartupNameWhole) {
     TempSettings settings("");
     Settings current;
-    QFileDialog dlgOpen;
-    TOptionsForm options(nullptr, current, settings.Path(), dlgOpen);
+    FileDialogMemory fileDialogs;
+    TOptionsForm options(nullptr, current, settings.Path(), fileDialogs);
     const std::string name = "/tmp/" + std::string(100'000, 'n') + ".txt";
     options.AutoLoadFileName->setText(QString::fromStdString(name));
     options.OKButton->click();

@@ -6,13 +6,16 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWindow>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,20 +133,135 @@ TEST_F(UiMainForm, ContextMenuItemsSpellTheirKeysAndGreyWithTheirActions) {
     }
 }
 
-TEST_F(UiMainForm, FileDialogsCarryTheirTitlesFilterAndOptions) {
-    EXPECT_EQ(window->dlgOpen->windowTitle(), QStringLiteral("Открыть список"));
-    EXPECT_EQ(window->dlgOpen->fileMode(), QFileDialog::ExistingFile);
-    EXPECT_EQ(window->dlgOpen->acceptMode(), QFileDialog::AcceptOpen);
-    // The save title is spelt with a Latin "p" as its fourth letter.
-    const QString saveTitle = window->dlgSave->windowTitle();
-    EXPECT_EQ(saveTitle, QStringLiteral("Сохpанить список"));
-    EXPECT_EQ(saveTitle.at(3), QChar(u'p'));
-    EXPECT_EQ(window->dlgSave->acceptMode(), QFileDialog::AcceptSave);
-    EXPECT_EQ(window->dlgSave->defaultSuffix(), QStringLiteral("txt"));
-    EXPECT_FALSE(window->dlgSave->testOption(QFileDialog::DontConfirmOverwrite));
-    for (QFileDialog* dialog : {window->dlgOpen, window->dlgSave}) {
-        EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("Текстовые файлы (*.txt)")});
+// Runs `answer` on the file dialog that the next command shows, once it is up.
+void WhenFileDialog(std::function<void(QFileDialog&)> answer) {
+    auto* poll = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, tries, answer] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr && ++*tries < 300) {
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        if (dialog != nullptr) {
+            answer(*dialog);
+        }
+    });
+    poll->start(10);
+}
+
+// Every widget of a file dialog, its completion list included, still alive or on screen.
+int FileDialogLeftovers(const QWidget* mainWindow) {
+    int left = 0;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (qobject_cast<QFileDialog*>(widget) != nullptr) {
+            ++left;
+        }
     }
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top != mainWindow && top->isVisible()) {
+            ++left;
+        }
+    }
+    return left;
+}
+
+TEST_F(UiMainForm, FileDialogsCarryTheirTitlesFilterAndOptions) {
+    struct Seen {
+        QString title;
+        QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
+        QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
+        QString suffix;
+        bool confirmOverwrite = false;
+        QStringList filters;
+    };
+    const auto look = [](Seen& seen) {
+        return [&seen](QFileDialog& dialog) {
+            seen = {dialog.windowTitle(),
+                    dialog.fileMode(),
+                    dialog.acceptMode(),
+                    dialog.defaultSuffix(),
+                    !dialog.testOption(QFileDialog::DontConfirmOverwrite),
+                    dialog.nameFilters()};
+            dialog.reject();
+        };
+    };
+    window->show();
+    Seen open;
+    WhenFileDialog(look(open));
+    window->acOpen->trigger();
+    EXPECT_EQ(open.title, QStringLiteral("Открыть список"));
+    EXPECT_EQ(open.fileMode, QFileDialog::ExistingFile);
+    EXPECT_EQ(open.acceptMode, QFileDialog::AcceptOpen);
+
+    Seen save;
+    WhenFileDialog(look(save));
+    window->acSave->trigger();  // no file yet: Save asks for a name
+    // The save title is spelt with a Latin "p" as its fourth letter.
+    EXPECT_EQ(save.title, QStringLiteral("Сохpанить список"));
+    EXPECT_EQ(save.title.at(3), QChar(u'p'));
+    EXPECT_EQ(save.acceptMode, QFileDialog::AcceptSave);
+    EXPECT_EQ(save.suffix, QStringLiteral("txt"));
+    EXPECT_TRUE(save.confirmOverwrite);
+    for (const Seen* seen : {&open, &save}) {
+        EXPECT_EQ(seen->filters, QStringList{QStringLiteral("Текстовые файлы (*.txt)")});
+    }
+    EXPECT_EQ(FileDialogLeftovers(window.get()), 0);
+}
+
+// A name typed into the open dialog and confirmed with Enter opens the file; the dialog and its
+// completion list are gone when the command ends, the next Open shows a fresh dialog that starts
+// at that name, and a save dialog starts in its folder.
+TEST_F(UiMainForm, EachFileCommandShowsAFreshDialogAndCarriesTheNameAndFolder) {
+    const std::string first = settings.WriteFile("alpha.txt", "one[||][||][||]1\r\n");
+    settings.WriteFile("alpine.txt", "two[||][||][||]1\r\n");
+    const QString folder = QFileInfo(QString::fromStdString(first)).absolutePath();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    QFileDialog* shown = nullptr;
+    WhenFileDialog([&](QFileDialog& dialog) {
+        shown = &dialog;
+        dialog.setDirectory(folder);
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("alp"));  // both names match: the list opens
+        QTest::qWait(50);
+        QTest::keyClicks(name, QStringLiteral("ha.txt"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (dialog.isVisible()) {
+            QTest::keyClick(name, Qt::Key_Return);
+        }
+    });
+    window->acOpen->trigger();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(window->Caption(), "Tarvik - alpha.txt");
+    EXPECT_EQ(FileDialogLeftovers(window.get()), 0);
+    EXPECT_EQ(window->FileDialogs().openName, QString::fromStdString(first));
+
+    QStringList startedWith;
+    QFileDialog* second = nullptr;
+    WhenFileDialog([&](QFileDialog& dialog) {
+        second = &dialog;
+        startedWith = dialog.selectedFiles();
+        dialog.reject();
+    });
+    window->acOpen->trigger();
+    EXPECT_NE(second, nullptr);
+    EXPECT_EQ(startedWith, QStringList{QString::fromStdString(first)});
+
+    window->acNew->trigger();
+    QString saveFolder;
+    WhenFileDialog([&](QFileDialog& dialog) {
+        saveFolder = dialog.directory().absolutePath();
+        dialog.reject();
+    });
+    window->acSave->trigger();
+    EXPECT_EQ(saveFolder, folder);
+    EXPECT_EQ(FileDialogLeftovers(window.get()), 0);
 }
 
 TEST_F(UiMainForm, OpensAtItsClientSizeWithTheStatusStrips) {

@@ -52,12 +52,12 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         path = dir.filePath(QStringLiteral("tarvik.ini"));
-        dlgOpen.setOption(QFileDialog::DontUseNativeDialog);
         current.AutoSort = true;
     }
 
     std::unique_ptr<TOptionsForm> Open() {
-        auto form = std::make_unique<TOptionsForm>(nullptr, current, path.toStdString(), dlgOpen);
+        auto form =
+            std::make_unique<TOptionsForm>(nullptr, current, path.toStdString(), fileDialogs);
         form->show();
         return form;
     }
@@ -69,7 +69,7 @@ protected:
 
     QTemporaryDir dir;
     QString path;
-    QFileDialog dlgOpen;
+    FileDialogMemory fileDialogs;
     Settings current;
 };
 
@@ -286,22 +286,43 @@ TEST_F(OptionsFormTest, StartupNameKeepsItsBytesUntilEdited) {
     }
 }
 
-TEST_F(OptionsFormTest, FileButtonTakesTheSharedOpenDialogsChoice) {
+// The file button shows the Open command's dialog afresh: it starts at the name last chosen by
+// either, its choice becomes the next starting name, and a cancel changes nothing.
+TEST_F(OptionsFormTest, FileButtonShowsTheOpenDialogAndSharesItsName) {
+    const QString earlier = dir.filePath(QStringLiteral("earlier.txt"));
     const QString chosen = dir.filePath(QStringLiteral("notes.txt"));
+    QFile(earlier).open(QIODevice::WriteOnly);
     QFile(chosen).open(QIODevice::WriteOnly);
+    fileDialogs.openName = earlier;
     auto form = Open();
+    QFileDialog* seen = nullptr;
+    QStringList startedWith;
     WhenModal([&](QWidget* modal) {
-        ASSERT_EQ(modal, &dlgOpen);
-        dlgOpen.selectFile(chosen);
-        static_cast<QDialog&>(dlgOpen).accept();
+        seen = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(seen, nullptr);
+        startedWith = seen->selectedFiles();
+        seen->selectFile(chosen);
+        static_cast<QDialog*>(seen)->accept();
     });
     form->ChooseAutoLoadFile->click();
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(startedWith, QStringList{earlier});
     EXPECT_EQ(form->AutoLoadFileName->text(), chosen);
+    EXPECT_EQ(fileDialogs.openName, chosen);
+    EXPECT_EQ(fileDialogs.folder, dir.path());
+    EXPECT_TRUE(form->findChildren<QFileDialog*>().isEmpty()) << "the dialog is released";
 
     form->AutoLoadFileName->setText(QStringLiteral("kept.txt"));
-    WhenModal([&](QWidget*) { dlgOpen.reject(); });
+    WhenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Открыть список"));
+        EXPECT_EQ(dialog->selectedFiles(), QStringList{chosen});
+        dialog->reject();
+    });
     form->ChooseAutoLoadFile->click();
     EXPECT_EQ(form->AutoLoadFileName->text(), QStringLiteral("kept.txt"));
+    EXPECT_EQ(fileDialogs.openName, chosen);
 }
 
 // Every way out but OK leaves the file byte for byte as it was.
@@ -357,10 +378,10 @@ struct FailedOk {
 // Set in the unprivileged copy that confirms the dialog on a read-only file.
 constexpr const char* kChildIniVariable = "TARVIK_TEST_READ_ONLY_INI";
 
-FailedOk OkOnUnwritableFile(const std::string& settingsPath, QFileDialog& dlgOpen) {
+FailedOk OkOnUnwritableFile(const std::string& settingsPath, FileDialogMemory& fileDialogs) {
     FailedOk outcome;
     Settings current;
-    TOptionsForm form(nullptr, current, settingsPath, dlgOpen);
+    TOptionsForm form(nullptr, current, settingsPath, fileDialogs);
     form.show();
     WhenModal([&](QWidget* modal) {
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
@@ -376,7 +397,7 @@ FailedOk OkOnUnwritableFile(const std::string& settingsPath, QFileDialog& dlgOpe
 TEST_F(OptionsFormTest, FailedWriteIsReportedAndTheDialogStillClosesWithOk) {
     // A folder where the file should be: no user, root included, can write it.
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("tarvik.ini")));
-    const FailedOk outcome = OkOnUnwritableFile(path.toStdString(), dlgOpen);
+    const FailedOk outcome = OkOnUnwritableFile(path.toStdString(), fileDialogs);
     EXPECT_TRUE(outcome.report.startsWith(QStringLiteral("Unable to write to ") + path))
         << outcome.report.toStdString();
     EXPECT_EQ(outcome.result, QDialog::Accepted);
@@ -452,8 +473,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (const QByteArray ini = qgetenv(kChildIniVariable); !ini.isEmpty()) {
-        QFileDialog dlgOpen;
-        const FailedOk outcome = OkOnUnwritableFile(ini.toStdString(), dlgOpen);
+        FileDialogMemory fileDialogs;
+        const FailedOk outcome = OkOnUnwritableFile(ini.toStdString(), fileDialogs);
         const bool reported = outcome.report.startsWith(QStringLiteral("Unable to write to ") +
                                                         QString::fromLocal8Bit(ini));
         return reported && outcome.result == QDialog::Accepted ? 0 : 1;
