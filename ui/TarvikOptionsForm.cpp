@@ -18,6 +18,7 @@
 #include "ui/ColorMap.h"
 #include "ui/ErrorGuard.h"
 #include "ui/Pictures.h"
+#include "ui/TGroupBox.h"
 #include "ui/TextCodec.h"
 #include "ui/TextField.h"
 
@@ -129,7 +130,7 @@ void TOptionsForm::CreateControls() {
     dialogFont.setStretch(QFont::SemiCondensed);
     setFont(dialogFont);
 
-    GroupBox1 = Place(new QGroupBox(QStringLiteral(" При старте... "), this), 2, 0, 264, 62);
+    GroupBox1 = Place(new TGroupBox(QStringLiteral(" При старте... "), this), 2, 0, 264, 62);
     AutoLoadCheckBox = Place(
         new QCheckBox(QStringLiteral("...загружать заметки из файла:"), GroupBox1), 5, 16, 252, 17);
     AutoLoadCheckBox->setChecked(true);
@@ -149,7 +150,7 @@ void TOptionsForm::CreateControls() {
     CancelButton->setIcon(CancelButtonPicture());
     CancelButton->setIconSize(QSize(18, 18));
 
-    ColorsGroup = Place(new QGroupBox(QStringLiteral(" Цвета "), this), 2, 64, 264, 127);
+    ColorsGroup = Place(new TGroupBox(QStringLiteral(" Цвета "), this), 2, 64, 264, 127);
     Label1 = Place(new QLabel(QStringLiteral("&Фон"), ColorsGroup), 6, 21, 23, 13);
     Label2 = Place(new QLabel(QStringLiteral("&Высокий приоритет"), ColorsGroup), 6, 41, 58, 26);
     Label3 = Place(new QLabel(QStringLiteral("&Обычный приоритет"), ColorsGroup), 6, 68, 58, 26);
@@ -173,12 +174,12 @@ void TOptionsForm::CreateControls() {
     Label3->setBuddy(NormColor);
     Label4->setBuddy(LoColor);
 
-    GroupBox2 = Place(new QGroupBox(QStringLiteral(" Примеры "), ColorsGroup), 170, 10, 90, 112);
+    GroupBox2 = Place(new TGroupBox(QStringLiteral(" Примеры "), ColorsGroup), 170, 10, 90, 112);
     HiExample = ExampleLabel(GroupBox2, 35);
     NormExample = ExampleLabel(GroupBox2, 62);
     LoExample = ExampleLabel(GroupBox2, 89);
 
-    GroupBox3 = Place(new QGroupBox(QStringLiteral(" Сортировка "), this), 2, 192, 264, 37);
+    GroupBox3 = Place(new TGroupBox(QStringLiteral(" Сортировка "), this), 2, 192, 264, 37);
     AutoSortCheckBox = Place(new QCheckBox(QStringLiteral("Сортировать автоматически "), GroupBox3),
                              5, 16, 252, 17);
 

@@ -7,7 +7,6 @@
 #include "ui/FileDialogs.h"
 
 class QCheckBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -16,6 +15,7 @@ class QToolButton;
 namespace tarvik::ui {
 
 class TColorDropDown;
+class TGroupBox;
 
 // The options dialog. Reads its starting values from the settings file and from `current`;
 // OK writes the seven keys to the settings file (a failed write is reported through the error
@@ -28,13 +28,13 @@ public:
     TOptionsForm(QWidget* parent, const Settings& current, std::string settingsPath,
                  FileDialogMemory& fileDialogs);
 
-    QGroupBox* GroupBox1 = nullptr;
+    TGroupBox* GroupBox1 = nullptr;
     QCheckBox* AutoLoadCheckBox = nullptr;
     QLineEdit* AutoLoadFileName = nullptr;
     QToolButton* ChooseAutoLoadFile = nullptr;
     QPushButton* OKButton = nullptr;
     QPushButton* CancelButton = nullptr;
-    QGroupBox* ColorsGroup = nullptr;
+    TGroupBox* ColorsGroup = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
     QLabel* Label3 = nullptr;
@@ -43,11 +43,11 @@ public:
     TColorDropDown* HiColor = nullptr;
     TColorDropDown* NormColor = nullptr;
     TColorDropDown* LoColor = nullptr;
-    QGroupBox* GroupBox2 = nullptr;
+    TGroupBox* GroupBox2 = nullptr;
     QLabel* HiExample = nullptr;
     QLabel* NormExample = nullptr;
     QLabel* LoExample = nullptr;
-    QGroupBox* GroupBox3 = nullptr;
+    TGroupBox* GroupBox3 = nullptr;
     QCheckBox* AutoSortCheckBox = nullptr;
 
     void ChooseAutoLoadFileClick();

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 #include "ui/ColorMap.h"
 
 #include "UiColorChoice.h"
+#include "ui/TGroupBox.h"
 #include "ui/TarvikOptionsForm.h"
 
 using namespace tarvik;
@@ -72,6 +74,37 @@ protected:
     FileDialogMemory fileDialogs;
     Settings current;
 };
+
+// No caption or control touches a frame line: each child of a group box, a nested group box
+// with its caption included, lies inside the frame with at least a pixel to spare and clear of
+// the caption; and the frame is drawn where the box says, broken behind the caption.
+TEST_F(OptionsFormTest, GroupBoxesKeepTextsAndControlsOffTheirFrameLines) {
+    auto form = Open();
+    for (TGroupBox* group :
+         {form->GroupBox1, form->ColorsGroup, form->GroupBox2, form->GroupBox3}) {
+        const std::string name = group->title().toStdString();
+        const QRect frame = group->FrameRect();
+        const QRect clear = frame.adjusted(3, 3, -3, -3);
+        for (QWidget* child : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const std::string childName = name + " / " + child->metaObject()->className() + " at " +
+                                          std::to_string(child->x()) + "," +
+                                          std::to_string(child->y());
+            EXPECT_TRUE(clear.contains(child->geometry())) << childName;
+            EXPECT_FALSE(child->geometry().intersects(group->CaptionRect())) << childName;
+        }
+
+        const QImage image = group->grab().toImage();
+        const QColor line = group->palette().color(QPalette::Mid);
+        const QRect caption = group->CaptionRect();
+        EXPECT_EQ(image.pixelColor(frame.left(), frame.center().y()).rgb(), line.rgb()) << name;
+        EXPECT_EQ(image.pixelColor(caption.right() + 4, frame.top()).rgb(), line.rgb()) << name;
+        for (int x = caption.left(); x <= caption.right(); ++x) {
+            ASSERT_NE(image.pixelColor(x, frame.top()).rgb(), line.rgb()) << name << " x " << x;
+        }
+    }
+    // The nested box sits below the frame line of the colours' box, so its caption is not crossed.
+    EXPECT_GT(form->GroupBox2->y(), form->ColorsGroup->FrameRect().top() + 1);
+}
 
 TEST_F(OptionsFormTest, FirstRunWithoutSettingsFileShowsDefaults) {
     auto form = Open();
