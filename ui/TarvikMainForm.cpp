@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -57,9 +58,36 @@ QString StatusText(std::string_view noteText) {
     return FromNoteBytes(noteText.substr(0, kStatusTextLimit));
 }
 
+// A disabled glyph: its grey (the mean of its channels, so it lies no farther from the bar than
+// the colour did) at 40 % of its opacity. Any glyph, ours or a desktop theme's, light or dark,
+// then stands out from the bar well under half as much as when enabled; the style's own greying
+// keeps a light theme glyph as bright as ever on a dark bar.
+QPixmap Greyed(const QPixmap& normal) {
+    QImage image = normal.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = line[x];
+            const int grey = (qRed(pixel) + qGreen(pixel) + qBlue(pixel)) / 3;
+            line[x] = qRgba(grey, grey, grey, qAlpha(pixel) * 2 / 5);
+        }
+    }
+    QPixmap greyed = QPixmap::fromImage(image);
+    greyed.setDevicePixelRatio(normal.devicePixelRatio());
+    return greyed;
+}
+
+// The desktop theme's icon for the command when it has one, else ours; with its greyed form.
 QIcon Glyph(const char* themeName, int image) {
-    return QIcon::fromTheme(QString::fromLatin1(themeName),
-                            QIcon(QStringLiteral(":/glyphs/%1.png").arg(image)));
+    const QIcon source = QIcon::fromTheme(QString::fromLatin1(themeName),
+                                          QIcon(QStringLiteral(":/glyphs/%1.png").arg(image)));
+    QIcon glyph;
+    for (const qreal ratio : {1.0, 2.0}) {
+        const QPixmap normal = source.pixmap(QSize(16, 16), ratio);
+        glyph.addPixmap(normal, QIcon::Normal);
+        glyph.addPixmap(Greyed(normal), QIcon::Disabled);
+    }
+    return glyph;
 }
 
 }  // namespace

@@ -1,20 +1,27 @@
 #include <QAction>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPalette>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWindow>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -515,6 +522,129 @@ TEST(UiMainFormStart, TheSidewaysRangeAtStartIsTheWidestTextPlusFour) {
         EXPECT_EQ(bar->maximum() + box->viewport()->width(), extent)
             << c.name << " max " << bar->maximum() << " viewport " << box->viewport()->width();
     }
+}
+
+QPalette DarkPalette() {
+    QPalette dark;
+    const QColor window(53, 53, 53);
+    const QColor text(230, 230, 230);
+    dark.setColor(QPalette::Window, window);
+    dark.setColor(QPalette::WindowText, text);
+    dark.setColor(QPalette::Base, QColor(35, 35, 35));
+    dark.setColor(QPalette::Text, text);
+    dark.setColor(QPalette::Button, window);
+    dark.setColor(QPalette::ButtonText, text);
+    dark.setColor(QPalette::Light, QColor(80, 80, 80));
+    dark.setColor(QPalette::Midlight, QColor(66, 66, 66));
+    dark.setColor(QPalette::Mid, QColor(40, 40, 40));
+    dark.setColor(QPalette::Dark, QColor(30, 30, 30));
+    dark.setColor(QPalette::Shadow, QColor(10, 10, 10));
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        dark.setColor(QPalette::Disabled, role, QColor(127, 127, 127));
+    }
+    return dark;
+}
+
+// An icon theme whose every tool bar glyph is a filled square of one colour, as a desktop theme's
+// monochrome icons are: light ones for a dark palette, dark ones for a light one.
+class FakeIconTheme {
+public:
+    FakeIconTheme(const char* name, const QColor& colour)
+        : savedPaths_(QIcon::themeSearchPaths()), savedName_(QIcon::themeName()) {
+        const QString root = dir_.filePath(QString::fromLatin1(name));
+        QDir().mkpath(root + QStringLiteral("/16x16/actions"));
+        QFile index(root + QStringLiteral("/index.theme"));
+        if (index.open(QIODevice::WriteOnly)) {
+            index.write(QByteArray("[Icon Theme]\nName=") + name +
+                        "\nDirectories=16x16/actions\n\n[16x16/actions]\nSize=16\nType=Fixed\n");
+        }
+        QImage glyph(16, 16, QImage::Format_ARGB32);
+        glyph.fill(Qt::transparent);
+        for (int y = 3; y < 13; ++y) {
+            for (int x = 3; x < 13; ++x) {
+                glyph.setPixelColor(x, y, colour);
+            }
+        }
+        for (const char* icon : {"document-new", "document-open", "document-save", "edit-copy",
+                                 "list-add", "list-remove", "document-edit", "go-top", "go-up",
+                                 "go-down", "go-bottom", "preferences-system", "help-about",
+                                 "application-exit", "view-sort-ascending", "go-jump"}) {
+            glyph.save(root + QStringLiteral("/16x16/actions/%1.png").arg(QLatin1String(icon)));
+        }
+        QIcon::setThemeSearchPaths({dir_.path()});
+        QIcon::setThemeName(QString::fromLatin1(name));
+    }
+    ~FakeIconTheme() {
+        QIcon::setThemeSearchPaths(savedPaths_);
+        QIcon::setThemeName(savedName_);
+    }
+
+private:
+    QTemporaryDir dir_;
+    QStringList savedPaths_;
+    QString savedName_;
+};
+
+// Mean distance of a button's glyph from the bar behind it, the bar taken at the button's edge
+// on the same line (a bar may be shaded from top to bottom).
+double GlyphContrast(const QImage& button) {
+    double sum = 0;
+    int count = 0;
+    for (int y = 3; y < button.height() - 3; ++y) {
+        const QColor bar = button.pixelColor(0, y);
+        for (int x = 3; x < button.width() - 3; ++x) {
+            const QColor c = button.pixelColor(x, y);
+            sum += (std::abs(c.red() - bar.red()) + std::abs(c.green() - bar.green()) +
+                    std::abs(c.blue() - bar.blue())) /
+                   3.0;
+            ++count;
+        }
+    }
+    return count != 0 ? sum / count : 0;
+}
+
+// A disabled button's glyph stands out from the bar at most half as much as the enabled one's,
+// on a light and a dark palette, with our glyphs and with a desktop theme's.
+TEST(UiMainFormToolBar, DisabledGlyphsAreGreyedOnLightAndDarkPalettes) {
+    struct Case {
+        const char* name;
+        bool dark;
+        const char* theme;  // nullptr: our own glyphs
+    };
+    const Case cases[] = {
+        {"LightOurs", false, nullptr},
+        {"DarkOurs", true, nullptr},
+        {"LightThemeIcons", false, "FakeDarkIcons"},
+        {"DarkThemeIcons", true, "FakeLightIcons"},
+    };
+    const QPalette saved = QApplication::palette();
+    for (const Case& c : cases) {
+        QApplication::setPalette(c.dark ? DarkPalette() : saved);
+        std::unique_ptr<FakeIconTheme> theme;
+        if (c.theme != nullptr) {
+            theme = std::make_unique<FakeIconTheme>(
+                c.theme, c.dark ? QColor(235, 235, 235) : QColor(20, 20, 20));
+            ASSERT_TRUE(QIcon::hasThemeIcon(QStringLiteral("document-new"))) << c.name;
+        }
+        TempSettings settings(kIni);
+        TfrmTarvikMain window(settings.Path());
+        window.Timer1->stop();
+        window.show();
+        for (QAction* act : window.aclMain) {
+            auto* button = qobject_cast<QToolButton*>(window.ToolBar1->widgetForAction(act));
+            ASSERT_NE(button, nullptr);
+            act->setEnabled(true);
+            const double enabled = GlyphContrast(button->grab().toImage());
+            act->setEnabled(false);
+            const double disabled = GlyphContrast(button->grab().toImage());
+            act->setEnabled(true);
+            EXPECT_GT(enabled, 5.0) << c.name << " " << act->objectName().toStdString();
+            EXPECT_LE(disabled, enabled / 2)
+                << c.name << " " << act->objectName().toStdString() << " enabled " << enabled;
+        }
+    }
+    QApplication::setPalette(saved);
 }
 
 }  // namespace
