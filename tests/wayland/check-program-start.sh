@@ -17,7 +17,9 @@ mapped=0
 for _ in $(seq 200); do
     if grep -q 'set_app_id("org.tarvik.Tarvik")' "$work/app.log" &&
         grep -q 'set_title("Tarvik - Tarvik.txt")' "$work/app.log" &&
-        sed -n '/ack_configure/,$p' "$work/app.log" | grep -q 'wl_surface@[0-9]*\.attach(wl_buffer@'; then
+        awk '/ack_configure/ { configured = 1 }
+             configured && /wl_surface@[0-9]+\.attach\(wl_buffer@/ { drawn = 1 }
+             END { exit !drawn }' "$work/app.log"; then
         mapped=1
         break
     fi

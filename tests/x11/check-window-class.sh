@@ -17,18 +17,20 @@ unset WAYLAND_DISPLAY
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 (cd "$work" && QT_QPA_PLATFORM=xcb exec ./tarvik) >"$work/app.log" 2>&1 &
 app=$!
+# The window is mapped before Qt has set all its properties; wait for the class and the icon.
 win=
 for _ in $(seq 200); do
-    win=$(xdotool search --name '^Tarvik$' 2>/dev/null | while read -r w; do
-        xprop -id "$w" WM_CLASS 2>/dev/null | grep -q '=' && echo "$w"; done | head -1)
+    for w in $(xdotool search --name '^Tarvik$' 2>/dev/null); do
+        # Read whole before searching: grep -q leaving early would break xprop's pipe.
+        props=$(xprop -id "$w" WM_CLASS _NET_WM_ICON 2>/dev/null)
+        grep -q '^WM_CLASS(STRING) = ' <<<"$props" && grep -q 'Icon (32 x 32)' <<<"$props" && win=$w
+    done
     [ -n "$win" ] && break
     sleep 0.1
 done
-[ -n "$win" ] || { echo "no main window appeared" >&2; cat "$work/app.log" >&2; exit 1; }
+[ -n "$win" ] || { echo "no main window with a class and a 32 x 32 icon appeared" >&2; cat "$work/app.log" >&2; exit 1; }
 wanted=$(sed -n 's/^StartupWMClass=//p' "$entry")
 class=$(xprop -id "$win" WM_CLASS | sed -n 's/.*= ".*", "\(.*\)"$/\1/p')
 [ -n "$wanted" ] && [ "$class" = "$wanted" ] ||
     { echo "window class '$class', desktop entry wants '$wanted'" >&2; exit 1; }
-xprop -id "$win" _NET_WM_ICON | grep -q 'Icon (32 x 32)' ||
-    { echo "the window has no 32 x 32 icon" >&2; exit 1; }
 echo "window class $class matches the desktop entry; the window has its icon"
