@@ -152,7 +152,8 @@ void NoteList::FreeBlocks() {
 // a partition are disjoint and each is sorted by its own contents alone, so handling them in any
 // order gives the same result: the smaller part is sorted first and the larger waits on an
 // explicit stack, which keeps memory at O(log n) whatever the input.
-void NoteList::Sort() {
+template <class OnExchange>
+void NoteList::SortBy(OnExchange onExchange) {
     struct Range {
         int first;
         int last;
@@ -175,6 +176,7 @@ void NoteList::Sort() {
             }
             if (i <= j) {
                 std::swap(notes_[i], notes_[j]);
+                onExchange(i, j);
                 ++i;
                 --j;
             }
@@ -197,6 +199,62 @@ void NoteList::Sort() {
             waiting.pop_back();
         } else {
             return;
+        }
+    }
+}
+
+void NoteList::Sort() {
+    SortBy([](int, int) {});
+}
+
+void NoteList::Sort(std::vector<int>& from) {
+    from.resize(notes_.size());
+    for (std::size_t k = 0; k < from.size(); ++k) {
+        from[k] = static_cast<int>(k);
+    }
+    SortBy([&from](int i, int j) { std::swap(from[i], from[j]); });
+}
+
+void NoteList::Insert(int index, TNote note) {
+    if (index != Count()) {
+        CheckIndex(index);
+    }
+    TNote* slot = TakeSlot();
+    ::new (slot) TNote(std::move(note));
+    notes_.insert(notes_.begin() + index, slot);
+}
+
+void NoteList::Move(int from, int to) {
+    CheckIndex(from);
+    CheckIndex(to);
+    const auto at = [this](int i) { return notes_.begin() + i; };
+    if (from < to) {
+        std::rotate(at(from), at(from + 1), at(to + 1));
+    } else if (to < from) {
+        std::rotate(at(to), at(from), at(from + 1));
+    }
+}
+
+void NoteList::Reorder(const std::vector<int>& from, bool backwards) {
+    // Anything but a reordering of these very notes would lose some and hold others twice.
+    if (from.size() != notes_.size()) {
+        throw std::invalid_argument("The reordering does not fit the note list");
+    }
+    std::vector<bool> seen(from.size());
+    for (const int i : from) {
+        CheckIndex(i);
+        if (seen[static_cast<std::size_t>(i)]) {
+            throw std::invalid_argument("The reordering does not fit the note list");
+        }
+        seen[static_cast<std::size_t>(i)] = true;
+    }
+    const std::vector<TNote*> before(notes_);
+    for (std::size_t k = 0; k < from.size(); ++k) {
+        const auto i = static_cast<std::size_t>(from[k]);
+        if (backwards) {
+            notes_[i] = before[k];
+        } else {
+            notes_[k] = before[i];
         }
     }
 }

@@ -47,6 +47,19 @@ public:
     void Delete(int i);
     void Clear();
     void Sort();
+    // Sorts as Sort() does and tells where each note came from: note k of the sorted list is
+    // note from[k] of the list before.
+    void Sort(std::vector<int>& from);
+
+    // Steps that put the list back the way an undo or redo needs it. Each tests its indexes
+    // before it changes anything.
+    // Puts `note` at `index` (0 to Count); the notes from there on move down one place.
+    void Insert(int index, TNote note);
+    // Takes the note at `from` out and puts it back at `to`; the notes between close up.
+    void Move(int from, int to);
+    // Reorders the whole list: note k becomes note from[k] of the list before, or with
+    // `backwards` the reverse, so that the same `from` undoes what it did.
+    void Reorder(const std::vector<int>& from, bool backwards);
 
     // {-1}: full rebuild (no row selected afterwards); otherwise rewrite the named rows in order.
     void RefreshNotes(const std::vector<int>& Rows);
@@ -60,6 +73,8 @@ private:
     };
 
     void CheckIndex(int i) const;
+    template <class OnExchange>
+    void SortBy(OnExchange onExchange);
     // Uninitialised room for one more note, with room in the order for its pointer.
     TNote* TakeSlot();
     void Release(TNote* slot);

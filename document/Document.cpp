@@ -28,6 +28,7 @@ Document::Document(DocumentContext context) : ctx_(std::move(context)) {
 void Document::SetCleanCaption(const std::string& caption) {
     ctx_.window.SetCaption(caption);
     modified_ = false;
+    history_.Clear(true);
 }
 
 bool Document::ConfirmDiscard() {
@@ -54,6 +55,7 @@ bool Document::ClearList() {
     }
     ctx_.view.ClearRows();
     ctx_.notes.Clear();
+    history_.Clear(false);
     ctx_.view.ResizeNotes();
     return true;
 }
@@ -120,6 +122,7 @@ void Document::btnSaveClick() {
     }
     currentFileName_ = fileName;
     modified_ = false;
+    history_.MarkClean();
     ctx_.window.SetCaption(NamedCaption(currentFileName_));
 }
 
@@ -160,14 +163,18 @@ void Document::btnAddClick() {
         return;
     }
     const bool autoSort = ctx_.settings.AutoSort;
-    ctx_.notes.AddNote(editor->NoteText(), editor->CommentText(), editor->UrlText(),
-                       static_cast<TNotePriority>(editor->PriorityIndex()), !autoSort);
+    const int index = ctx_.notes.Count();
+    TNote added{editor->NoteText(), editor->CommentText(), editor->UrlText(),
+                static_cast<TNotePriority>(editor->PriorityIndex())};
+    ctx_.notes.AddNote(added.Note, added.Comment, added.URL, added.Priority, !autoSort);
+    std::vector<int> sortedFrom;
     if (autoSort) {
-        ctx_.notes.Sort();
+        ctx_.notes.Sort(sortedFrom);
         ctx_.notes.RefreshNotes({-1});
     }
     ctx_.view.ResizeNotes();
     MarkModified();
+    Remember(UndoStep::Added(index, std::move(added), sortedFrom));
 }
 
 void Document::btnEditClick() {
@@ -183,26 +190,33 @@ void Document::btnEditClick() {
     }
     const int sel = ctx_.view.SelectedRow();
     TNote& note = ctx_.notes.Item(sel);
+    TNote previous = note;
     note.Note = editor->NoteText();
     note.Comment = editor->CommentText();
     note.URL = editor->UrlText();
     // No priority chosen (-1) is kept as 255, like any value outside the three named ones.
     note.Priority = static_cast<TNotePriority>(editor->PriorityIndex());
+    TNote edited = note;
+    std::vector<int> sortedFrom;
     if (!ctx_.settings.AutoSort) {
         ctx_.notes.RefreshNotes({sel});
     } else {
-        ctx_.notes.Sort();
+        ctx_.notes.Sort(sortedFrom);
         ctx_.notes.RefreshNotes({-1});
     }
     ctx_.view.ResizeNotes();
     MarkModified();
+    Remember(UndoStep::Edited(sel, std::move(previous), std::move(edited), sortedFrom));
 }
 
 void Document::btnDeleteClick() {
-    ctx_.notes.Delete(ctx_.view.SelectedRow());
+    const int i = ctx_.view.SelectedRow();
+    TNote removed = ctx_.notes.Item(i);
+    ctx_.notes.Delete(i);
     ctx_.notes.RefreshNotes({-1});
     ctx_.window.SetCommentStatus("");
     MarkModified();
+    Remember(UndoStep::Deleted(i, std::move(removed)));
 }
 
 void Document::btnCopyClick() {
@@ -218,6 +232,7 @@ void Document::btnUpClick() {
     ctx_.notes.SwapNotes(i, i - 1, true);
     ctx_.view.SelectRow(i - 1);
     MarkModified();
+    Remember(UndoStep::Moved(i, i - 1));
 }
 
 void Document::btnDownClick() {
@@ -225,6 +240,7 @@ void Document::btnDownClick() {
     ctx_.notes.SwapNotes(i, i + 1, true);
     ctx_.view.SelectRow(i + 1);
     MarkModified();
+    Remember(UndoStep::Moved(i, i + 1));
 }
 
 void Document::btnUppClick() {
@@ -233,10 +249,13 @@ void Document::btnUppClick() {
         ctx_.notes.SwapNotes(k, k - 1, false);
     }
     ctx_.notes.RefreshNotes({-1});
-    if (ctx_.view.RowCount() > 0) {
+    const bool any = ctx_.view.RowCount() > 0;
+    if (any) {
         ctx_.view.SelectRow(0);
     }
     MarkModified();
+    // With nothing to move the step still counts, as the command marked the list changed.
+    Remember(i > 0 ? UndoStep::Moved(i, 0) : UndoStep::Moved(any ? 0 : -1, any ? 0 : -1));
 }
 
 void Document::btnDownnClick() {
@@ -251,12 +270,15 @@ void Document::btnDownnClick() {
         ctx_.view.SelectRow(last);
     }
     MarkModified();
+    Remember(UndoStep::Moved(i >= 0 && i < last ? i : last, last));
 }
 
 void Document::acSortExecute() {
-    ctx_.notes.Sort();
+    std::vector<int> sortedFrom;
+    ctx_.notes.Sort(sortedFrom);
     MarkModified();
     ctx_.notes.RefreshNotes({-1});
+    Remember(UndoStep::Sorted(sortedFrom));
 }
 
 // ---- Availability --------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Interfaces.h"
+#include "UndoHistory.h"
 #include "core/NoteList.h"
 #include "settings/Settings.h"
 
@@ -78,15 +79,30 @@ public:
     // The availability tick.
     void Timer1Timer();
 
+    // Undo and redo of the note commands. With nothing to undo or redo they do nothing.
+    bool CanUndo() const { return history_.CanUndo(); }
+    bool CanRedo() const { return history_.CanRedo(); }
+    void Undo();
+    void Redo();
+
+    // Reads the settings file again after the options dialog's OK, re-sorting the list when
+    // automatic sorting is on.
+    void ReloadSettings();
+
 private:
     // Asks whether to save a changed list; true when the asking command may go on.
     bool ConfirmDiscard();
     void SetCleanCaption(const std::string& caption);
     void SetAction(ActionId action, bool enabled);
+    // Keeps a command's step for undo.
+    void Remember(UndoStep step);
+    // After an undo or redo: unchanged exactly when the list is back where its file has it.
+    void FollowHistory();
 
     DocumentContext ctx_;
     std::string currentFileName_;
     bool modified_ = false;
+    UndoHistory history_;
 };
 
 }  // namespace tarvik

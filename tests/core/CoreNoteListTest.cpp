@@ -263,6 +263,15 @@ TEST(CoreNoteList, IndexErrorsChangeNothing) {
              l.RefreshNotes({0, 7});
          },
          7},
+        {"insert past Count", [](NoteList& l) { l.Insert(4, TNote{}); }, 4},
+        {"insert below zero", [](NoteList& l) { l.Insert(-1, TNote{}); }, -1},
+        {"move tests from first", [](NoteList& l) { l.Move(-1, 5); }, -1},
+        {"move to Count", [](NoteList& l) { l.Move(0, 3); }, 3},
+        {"reorder checks every index first",
+         [](NoteList& l) {
+             l.Reorder({1, 0, 3}, false);
+         },
+         3},
     };
     for (const auto& r : rows) {
         FakeRowView view;
@@ -280,6 +289,59 @@ TEST(CoreNoteList, IndexErrorsChangeNothing) {
         EXPECT_EQ(Ids(list), (std::vector<std::string>{"0", "1", "2"})) << r.name;
         EXPECT_TRUE(view.log.empty()) << r.name;
     }
+}
+
+TEST(CoreNoteList, SortTellsWhereEachNoteCameFromAndReorderReplaysIt) {
+    std::mt19937 rng(777);
+    for (int round = 0; round < 2000; ++round) {
+        const int n = static_cast<int>(rng() % 30);
+        std::vector<NoteRow> rows;
+        for (int k = 0; k < n; ++k) {
+            rows.push_back({std::string(1, static_cast<char>('a' + rng() % 3)),
+                            static_cast<TNotePriority>(rng() % 3)});
+        }
+        NoteList plain;
+        NoteList told;
+        Fill(plain, rows);
+        Fill(told, rows);
+        const auto before = Ids(told);
+        std::vector<int> from;
+        plain.Sort();
+        told.Sort(from);
+        ASSERT_EQ(Ids(told), Ids(plain)) << "round " << round;
+        ASSERT_EQ(from.size(), before.size());
+        for (int k = 0; k < n; ++k) {
+            ASSERT_EQ(told.Item(k).Comment, before[from[k]]) << "round " << round;
+        }
+        told.Reorder(from, true);
+        ASSERT_EQ(Ids(told), before) << "round " << round;
+        told.Reorder(from, false);
+        ASSERT_EQ(Ids(told), Ids(plain)) << "round " << round;
+    }
+}
+
+TEST(CoreNoteList, InsertAndMovePutNotesWhereAsked) {
+    NoteList list;
+    Fill(list, {{"a", npNormal}, {"b", npNormal}, {"c", npNormal}, {"d", npNormal}});
+    list.Move(0, 3);
+    EXPECT_EQ(Texts(list), (std::vector<std::string>{"b", "c", "d", "a"}));
+    list.Move(3, 1);
+    EXPECT_EQ(Texts(list), (std::vector<std::string>{"b", "a", "c", "d"}));
+    list.Move(2, 2);
+    EXPECT_EQ(Texts(list), (std::vector<std::string>{"b", "a", "c", "d"}));
+    list.Insert(0, TNote{"x", "", "", npLow});
+    list.Insert(5, TNote{"y", "", "", npHigh});
+    list.Insert(3, TNote{"z", "", "", npNormal});
+    EXPECT_EQ(Texts(list), (std::vector<std::string>{"x", "b", "a", "z", "c", "d", "y"}));
+    EXPECT_EQ(list.Item(0).Priority, npLow);
+}
+
+TEST(CoreNoteList, ReorderRefusesWhatIsNoReorderingOfTheList) {
+    NoteList list;
+    Fill(list, {{"a", npNormal}, {"b", npNormal}, {"c", npNormal}});
+    EXPECT_THROW(list.Reorder({0, 0, 1}, false), std::invalid_argument);
+    EXPECT_THROW(list.Reorder({1, 0}, true), std::invalid_argument);
+    EXPECT_EQ(Ids(list), (std::vector<std::string>{"0", "1", "2"}));
 }
 
 TEST(CoreNoteList, DeleteAndClear) {

@@ -1,0 +1,78 @@
+// Undo and redo of the note commands, and the steps that clear their history.
+
+#include <string>
+#include <utility>
+
+#include "document/Document.h"
+
+namespace tarvik {
+
+void Document::Remember(UndoStep step) {
+    try {
+        history_.Record(std::move(step));
+    } catch (...) {
+        // Older steps cannot be taken back over a change the history does not know.
+        history_.Clear(!modified_);
+        throw;
+    }
+}
+
+void Document::FollowHistory() {
+    if (!history_.AtClean()) {
+        MarkModified();
+        return;
+    }
+    if (!modified_) {
+        return;
+    }
+    std::string caption = ctx_.window.Caption();
+    const std::string suffix = kModifiedSuffix;
+    if (caption.size() >= suffix.size() &&
+        caption.compare(caption.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        caption.erase(caption.size() - suffix.size());
+    }
+    ctx_.window.SetCaption(caption);
+    modified_ = false;
+}
+
+void Document::Undo() {
+    if (!history_.CanUndo()) {
+        return;
+    }
+    try {
+        history_.ToUndo().Undo(ctx_.notes, ctx_.view);
+    } catch (...) {
+        // The list may stand part-way between two steps now; no step describes it.
+        history_.Clear(false);
+        MarkModified();
+        throw;
+    }
+    history_.MovedBack();
+    FollowHistory();
+}
+
+void Document::Redo() {
+    if (!history_.CanRedo()) {
+        return;
+    }
+    try {
+        history_.ToRedo().Redo(ctx_.notes, ctx_.view);
+    } catch (...) {
+        history_.Clear(false);
+        MarkModified();
+        throw;
+    }
+    history_.MovedForward();
+    FollowHistory();
+}
+
+void Document::ReloadSettings() {
+    LoadSettings(ctx_.settings, ctx_.settingsFile(), &ctx_.notes);
+    if (ctx_.settings.AutoSort) {
+        // The re-sort is no command: it leaves the changed flag as it was and starts a new
+        // history from the order it made.
+        history_.Clear(!modified_);
+    }
+}
+
+}  // namespace tarvik
