@@ -50,17 +50,18 @@ int RefCompare(const TNote& a, const TNote& b) {
     return a.Note.size() == b.Note.size() ? 0 : (a.Note.size() < b.Note.size() ? -1 : 1);
 }
 
-// The program's quicksort, step for step, so that equal notes end in the same order.
-void RefQuickSort(std::vector<TNote>& v, int first, int last) {
+// The program's quicksort, step for step, so that equal notes end in the same order. It sorts
+// the places of the notes, so that a caller can follow one note.
+void RefQuickSort(const std::vector<TNote>& notes, std::vector<int>& v, int first, int last) {
     for (;;) {
         int i = first;
         int j = last;
-        const TNote pivot = v[(first + last) / 2];
+        const TNote& pivot = notes[v[(first + last) / 2]];
         do {
-            while (RefCompare(v[i], pivot) < 0) {
+            while (RefCompare(notes[v[i]], pivot) < 0) {
                 ++i;
             }
-            while (RefCompare(v[j], pivot) > 0) {
+            while (RefCompare(notes[v[j]], pivot) > 0) {
                 --j;
             }
             if (i <= j) {
@@ -70,7 +71,7 @@ void RefQuickSort(std::vector<TNote>& v, int first, int last) {
             }
         } while (i <= j);
         if (first < j) {
-            RefQuickSort(v, first, j);
+            RefQuickSort(notes, v, first, j);
         }
         first = i;
         if (i >= last) {
@@ -79,10 +80,25 @@ void RefQuickSort(std::vector<TNote>& v, int first, int last) {
     }
 }
 
-void RefSort(std::vector<TNote>& v) {
-    if (!v.empty()) {
-        RefQuickSort(v, 0, static_cast<int>(v.size()) - 1);
+// Sorts the notes; gives where the note that stood at `followed` went.
+int RefSort(std::vector<TNote>& notes, int followed = -1) {
+    std::vector<int> places(notes.size());
+    for (std::size_t k = 0; k < places.size(); ++k) {
+        places[k] = static_cast<int>(k);
     }
+    if (!places.empty()) {
+        RefQuickSort(notes, places, 0, static_cast<int>(places.size()) - 1);
+    }
+    std::vector<TNote> sorted;
+    int found = -1;
+    for (std::size_t k = 0; k < places.size(); ++k) {
+        sorted.push_back(notes[places[k]]);
+        if (places[k] == followed) {
+            found = static_cast<int>(k);
+        }
+    }
+    notes = std::move(sorted);
+    return found;
 }
 
 std::string RefFormat(const std::vector<TNote>& notes) {
@@ -145,6 +161,14 @@ struct Expected {
     bool commentCleared = false;
 };
 
+// One step of the undo history: the whole list on either side of it, and what is selected after
+// it is undone and redone.
+struct RefStep {
+    std::vector<TNote> before, after;
+    int selectedBefore = -1;
+    int selectedAfter = -1;
+};
+
 struct Model {
     std::string folder;
     std::vector<TNote> notes;
@@ -156,6 +180,9 @@ struct Model {
     std::map<std::string, std::string> disk;  // the files of the name pool that exist
     std::optional<std::string> clipboard;
     std::vector<std::string> links;
+    std::vector<RefStep> history;
+    std::size_t done = 0;
+    std::optional<std::size_t> clean = 0;
 
     int Count() const { return static_cast<int>(notes.size()); }
 
@@ -188,6 +215,39 @@ struct Model {
         fileName = name;
         modified = false;
         caption = kNamedCaptionPrefix + RefFilePart(name);
+        clean = done;
+    }
+
+    void ForgetHistory(bool atFile) {
+        history.clear();
+        done = 0;
+        clean = atFile ? std::optional<std::size_t>(0) : std::nullopt;
+    }
+
+    // A note command changed the list from `before` to what it holds now.
+    void Remember(std::vector<TNote> before, int selectedBefore, int selectedAfter) {
+        history.resize(done);
+        if (clean && *clean > done) {
+            clean.reset();
+        }
+        history.push_back({std::move(before), notes, selectedBefore, selectedAfter});
+        ++done;
+    }
+
+    void Travel(bool back) {
+        if (back ? done == 0 : done == history.size()) {
+            return;
+        }
+        const RefStep& step = history[back ? done - 1 : done];
+        notes = back ? step.before : step.after;
+        sel = back ? step.selectedBefore : step.selectedAfter;
+        done = back ? done - 1 : done + 1;
+        if (clean != done) {
+            MarkModified();
+        } else if (modified) {
+            caption.resize(caption.size() - std::string(kModifiedSuffix).size());
+            modified = false;
+        }
     }
 
     // The save question, when the list has changed; true when the asking command may go on.
@@ -212,6 +272,7 @@ struct Model {
         }
         notes.clear();
         sel = -1;
+        ForgetHistory(false);
         return true;
     }
 
@@ -234,6 +295,7 @@ struct Model {
         fileName = name;
         modified = false;
         caption = kNamedCaptionPrefix + RefFilePart(name);
+        ForgetHistory(true);
     }
 
     // Runs `body` unless `index` is outside the list, which is refused with nothing changed.
@@ -268,7 +330,9 @@ enum class Cmd {
     Drop,
     New,
     AutoSortSetting,
-    Close
+    Close,
+    Undo,
+    Redo
 };
 
 const std::pair<Cmd, int> kWeights[] = {
@@ -276,13 +340,13 @@ const std::pair<Cmd, int> kWeights[] = {
     {Cmd::Copy, 3},    {Cmd::Jump, 3},  {Cmd::Up, 5},   {Cmd::Down, 5},
     {Cmd::Upp, 4},     {Cmd::Downn, 4}, {Cmd::Sort, 4}, {Cmd::Save, 7},
     {Cmd::Open, 5},    {Cmd::Drop, 3},  {Cmd::New, 3},  {Cmd::AutoSortSetting, 4},
-    {Cmd::Close, 3},
+    {Cmd::Close, 3},   {Cmd::Undo, 9},  {Cmd::Redo, 6},
 };
 
 const char* CmdName(Cmd c) {
-    static const char* const names[] = {"select", "add",  "edit", "delete",   "copy", "jump",
-                                        "up",     "down", "upp",  "downn",    "sort", "save",
-                                        "open",   "drop", "new",  "autosort", "close"};
+    static const char* const names[] = {
+        "select", "add",  "edit", "delete", "copy", "jump",     "up",    "down", "upp", "downn",
+        "sort",   "save", "open", "drop",   "new",  "autosort", "close", "undo", "redo"};
     return names[static_cast<int>(c)];
 }
 
@@ -547,11 +611,17 @@ private:
                 break;
             case Cmd::AutoSortSetting: {
                 IniFile(h_.iniPath).WriteInteger(kSectionSort, kKeyAuto, s.autoSortValue);
-                LoadSettings(h_.settings, IniFile(h_.iniPath), &h_.notes);
+                doc.ReloadSettings();
                 break;
             }
             case Cmd::Close:
                 return doc.FormCloseQuery();
+            case Cmd::Undo:
+                doc.Undo();
+                break;
+            case Cmd::Redo:
+                doc.Redo();
+                break;
         }
         return false;
     }
@@ -560,6 +630,7 @@ private:
         Model& m = model_;
         const int i = m.sel;
         const int n = m.Count();
+        const std::vector<TNote> before = m.notes;
         switch (s.cmd) {
             case Cmd::Select:
                 m.sel = s.row;
@@ -572,11 +643,10 @@ private:
                 m.notes.push_back({s.editor.note.value_or(""), s.editor.comment.value_or(""),
                                    s.editor.url.value_or(""),
                                    static_cast<TNotePriority>(s.editor.priority.value_or(1))});
-                if (m.autoSort) {
-                    RefSort(m.notes);
-                }
+                const int added = m.autoSort ? RefSort(m.notes, n) : n;
                 m.sel = -1;
                 m.MarkModified();
+                m.Remember(before, -1, added);
                 break;
             }
             case Cmd::Edit:
@@ -592,11 +662,13 @@ private:
                     note.Comment = s.editor.comment.value_or(note.Comment);
                     note.URL = s.editor.url.value_or(note.URL);
                     note.Priority = static_cast<TNotePriority>(s.editor.priority.value_or(shown));
+                    int edited = i;
                     if (m.autoSort) {
-                        RefSort(m.notes);
+                        edited = RefSort(m.notes, i);
                         m.sel = -1;
                     }
                     m.MarkModified();
+                    m.Remember(before, i, edited);
                 });
                 break;
             case Cmd::Delete:
@@ -605,6 +677,7 @@ private:
                     m.sel = -1;
                     e.commentCleared = true;
                     m.MarkModified();
+                    m.Remember(before, i, -1);
                 });
                 break;
             case Cmd::Copy:
@@ -618,6 +691,7 @@ private:
                     std::swap(m.notes[i], m.notes[i - 1]);
                     m.sel = i - 1;
                     m.MarkModified();
+                    m.Remember(before, i, i - 1);
                 });
                 break;
             case Cmd::Down:
@@ -625,6 +699,7 @@ private:
                     std::swap(m.notes[i], m.notes[i + 1]);
                     m.sel = i + 1;
                     m.MarkModified();
+                    m.Remember(before, i, i + 1);
                 });
                 break;
             case Cmd::Upp:
@@ -635,6 +710,8 @@ private:
                 }
                 m.sel = n > 0 ? 0 : -1;
                 m.MarkModified();
+                // With nothing moved, undo selects where the command did.
+                m.Remember(before, i > 0 ? i : m.sel, m.sel);
                 break;
             case Cmd::Downn:
                 if (i < 0 && n > 0) {
@@ -648,11 +725,13 @@ private:
                 }
                 m.sel = n - 1;
                 m.MarkModified();
+                m.Remember(before, i >= 0 && i < n - 1 ? i : n - 1, n - 1);
                 break;
             case Cmd::Sort:
                 RefSort(m.notes);
                 m.sel = -1;
                 m.MarkModified();
+                m.Remember(before, -1, -1);
                 break;
             case Cmd::Save:
                 m.Save(e, s.saveAnswer);
@@ -675,6 +754,7 @@ private:
                     m.fileName.clear();
                     m.caption = kUntitledCaption;
                     m.modified = false;
+                    m.ForgetHistory(true);
                 }
                 break;
             case Cmd::AutoSortSetting:
@@ -682,10 +762,15 @@ private:
                 if (m.autoSort) {
                     RefSort(m.notes);
                     m.sel = -1;
+                    m.ForgetHistory(!m.modified);
                 }
                 break;
             case Cmd::Close:
                 return m.ConfirmDiscard(e, s.question, s.saveAnswer);
+            case Cmd::Undo:
+            case Cmd::Redo:
+                m.Travel(s.cmd == Cmd::Undo);
+                break;
         }
         return false;
     }
@@ -719,6 +804,10 @@ private:
         }
         if (h_.view.rows != texts) {
             diff << "rows differ from the notes\n";
+        }
+        // What the next Save would write.
+        if (FormatNotes(h_.notes) != RefFormat(m.notes)) {
+            diff << "the list would be saved as other bytes\n";
         }
         if (h_.view.selected != m.sel) {
             diff << "selected " << h_.view.selected << ", expected " << m.sel << "\n";

@@ -123,8 +123,8 @@ TEST(DocumentUndo, ANoteOnTheNextRowIsMovedBackByRewritingTwoRows) {
     h.view.SelectRow(0);  // the user looks elsewhere before undoing
     h.view.log.clear();
     h.doc.Undo();
-    EXPECT_EQ(h.view.log, (std::vector<std::string>{"replace 2 sel 0", "replace 3 sel 0",
-                                                    "select 3"}));
+    EXPECT_EQ(h.view.log,
+              (std::vector<std::string>{"replace 2 sel 0", "replace 3 sel 0", "select 3"}));
 }
 
 TEST(DocumentUndo, NothingToUndoOrRedoDoesNothing) {
