@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -310,6 +311,9 @@ void TfrmTarvikMain::FormCreate() {
     listPalette.setColor(QPalette::Base, ToQColor(settings_.ColorBk, palette()));
     NotesBox->setPalette(listPalette);
     NotesBox->setFocus();
+    // Keys reach the list only when no shortcut took them, so the history keys come after the
+    // actions' own.
+    NotesBox->installEventFilter(this);
 
     NoteList = std::make_unique<tarvik::NoteList>(NotesBox);
     editors_ = std::make_unique<QtNoteEditorFactory>(this);
@@ -369,7 +373,11 @@ void TfrmTarvikMain::acOptionsExecute() {
     placeDialog(options);
     if (options.exec() == QDialog::Accepted) {
         try {
-            LoadSettings(settings_, IniFile(settingsPath_), NoteList.get());
+            if (doc_) {
+                doc_->ReloadSettings();
+            } else {
+                LoadSettings(settings_, IniFile(settingsPath_), NoteList.get());
+            }
             if (NotesBox != nullptr) {
                 QPalette listPalette = NotesBox->palette();
                 listPalette.setColor(QPalette::Base, ToQColor(settings_.ColorBk, palette()));
@@ -565,6 +573,35 @@ void TfrmTarvikMain::OpenLink(const std::string& noteText) {
     // then is its own affair.
     QProcess::startDetached(QStringLiteral("xdg-open"), {FromNoteBytes(noteText)},
                             QDir::currentPath());
+}
+
+bool TfrmTarvikMain::HistoryKey(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+    const bool undo = mods == Qt::ControlModifier && key.key() == Qt::Key_Z;
+    const bool redo =
+        (mods == (Qt::ControlModifier | Qt::ShiftModifier) && key.key() == Qt::Key_Z) ||
+        (mods == Qt::ControlModifier && key.key() == Qt::Key_Y);
+    if (!undo && !redo) {
+        return false;
+    }
+    if (doc_) {
+        Guarded([&] {
+            if (undo) {
+                doc_->Undo();
+            } else {
+                doc_->Redo();
+            }
+        });
+    }
+    return true;
+}
+
+bool TfrmTarvikMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == NotesBox && event->type() == QEvent::KeyPress &&
+        HistoryKey(*static_cast<QKeyEvent*>(event))) {
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TfrmTarvikMain::closeEvent(QCloseEvent* event) {

@@ -16,6 +16,7 @@
 #include "ui/TarvikAddNote.h"
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QShortcut;
@@ -104,6 +105,7 @@ public:
     void OpenLink(const std::string& noteText) override;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -115,6 +117,8 @@ private:
     void placeDialog(QWidget& dialog) const;
     void run(void (Document::*command)());
     QAction* action(ActionId id) const;
+    // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo; true when `key` is one of them.
+    bool HistoryKey(const QKeyEvent& key);
 
     std::string settingsPath_;
     Settings settings_;

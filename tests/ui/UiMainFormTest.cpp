@@ -359,6 +359,60 @@ TEST_F(UiMainForm, ShortcutsRunEnabledActionsAndTreatDisabledOnesByTheirPlace) {
     }
 }
 
+TEST_F(UiMainForm, UndoAndRedoKeysTakeBackAndRepeatTheLastNoteCommand) {
+    AddNotes(3);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    TDropListBox* list = window->NotesBox;
+    list->setFocus();
+    const auto rows = [list] {
+        std::vector<std::string> out;
+        for (int i = 0; i < list->RowCount(); ++i) {
+            out.emplace_back(list->Model().RowText(i));
+        }
+        return out;
+    };
+    const std::vector<std::string> start{"note 0", "note 1", "note 2"};
+    const std::vector<std::string> moved{"note 1", "note 0", "note 2"};
+    // Nothing to undo or redo yet: the keys do nothing.
+    list->SelectRow(2);
+    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(list, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(rows(), start);
+    EXPECT_EQ(list->SelectedRow(), 2);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Tarvik"));
+
+    list->SelectRow(0);
+    QTest::keyClick(list, Qt::Key_Down, Qt::ControlModifier);
+    ASSERT_EQ(rows(), moved);
+    ASSERT_EQ(window->windowTitle(), QStringLiteral("Tarvik (*)"));
+
+    struct Press {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const std::vector<std::string>& rows;
+        int selected;
+        const char* title;
+    };
+    const Press presses[] = {
+        {Qt::Key_Z, Qt::ControlModifier, start, 0, "Tarvik"},
+        {Qt::Key_Z, Qt::ControlModifier, start, 0, "Tarvik"},
+        {Qt::Key_Y, Qt::ControlModifier, moved, 1, "Tarvik (*)"},
+        {Qt::Key_Z, Qt::ControlModifier, start, 0, "Tarvik"},
+        {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, moved, 1, "Tarvik (*)"},
+    };
+    for (std::size_t k = 0; k < std::size(presses); ++k) {
+        const Press& p = presses[k];
+        QTest::keyClick(list, p.key, p.mods);
+        EXPECT_EQ(rows(), p.rows) << k;
+        EXPECT_EQ(list->SelectedRow(), p.selected) << k;
+        EXPECT_EQ(window->windowTitle(), QString::fromUtf8(p.title)) << k;
+    }
+    // No action was added for the keys.
+    EXPECT_EQ(window->actions().size(), 16);
+}
+
 TEST_F(UiMainForm, ExitAsksAboutAChangedListAndCancelKeepsTheWindowOpen) {
     AddNotes(1);
     window->Doc()->MarkModified();
