@@ -1,7 +1,7 @@
 // The main window with a million notes: time from start to the window shown against an empty
 // start, the memory the notes cost against the file's size, and the time of moving the
-// selection, a repaint and a resize. Each start runs in a fresh process of its own, so the
-// figures hold what a user's start would.
+// selection, a repaint, a resize, and undo and redo of each kind of note command. Each start runs
+// in a fresh process of its own, so the figures hold what a user's start would.
 //
 // Usage: tarvik_ui_bench [notes]   (default 1000000; runs on the offscreen platform)
 
@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -122,6 +124,76 @@ void Print(const char* key, const Timing& t) {
     std::printf("%s_mean %.3f\n%s_max %.3f\n%s_worst %d\n", key, t.mean, key, t.max, key, t.worst);
 }
 
+// Runs each kind of note command once on the loaded list, then undoes and redoes it twice by its
+// keys, each timed from the key to the list's next paint.
+void UndoRedo(ui::TfrmTarvikMain& window, const std::function<void()>& settle) {
+    ui::TDropListBox* list = window.NotesBox;
+    Document& doc = *window.Doc();
+    const int middle = list->RowCount() / 2;
+    const auto confirmEditor = [] {
+        QTimer::singleShot(0, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                dialog->accept();
+            }
+        });
+    };
+    const auto atMiddle = [&](void (Document::*command)()) {
+        return [&, command] {
+            list->SelectRow(middle);
+            (doc.*command)();
+        };
+    };
+    struct Command {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Command commands[] = {
+        {"add",
+         [&] {
+             confirmEditor();
+             doc.btnAddClick();
+         }},
+        {"edit",
+         [&] {
+             list->SelectRow(middle);
+             confirmEditor();
+             doc.btnEditClick();
+         }},
+        {"delete", atMiddle(&Document::btnDeleteClick)},
+        {"up", atMiddle(&Document::btnUpClick)},
+        {"to_top", atMiddle(&Document::btnUppClick)},
+        {"to_bottom", atMiddle(&Document::btnDownnClick)},
+        {"sort", [&] { doc.acSortExecute(); }},
+        // Into the list the sort left: the step keeps the new note's way into its place.
+        {"add_sorted",
+         [&] {
+             window.CurrentSettings().AutoSort = true;
+             confirmEditor();
+             doc.btnAddClick();
+             window.CurrentSettings().AutoSort = false;
+         }},
+    };
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods) {
+        const auto start = Clock::now();
+        QKeyEvent press(QEvent::KeyPress, k, mods);
+        QApplication::sendEvent(list, &press);
+        settle();
+        return Ms(Clock::now() - start);
+    };
+    for (const Command& c : commands) {
+        c.run();
+        settle();
+        double undo = 0;
+        double redo = 0;
+        for (int round = 0; round < 2; ++round) {
+            undo = std::max(undo, key(Qt::Key_Z, Qt::ControlModifier));
+            redo = std::max(redo, key(Qt::Key_Y, Qt::ControlModifier));
+        }
+        Print((std::string("undo_") + c.name).c_str(), undo);
+        Print((std::string("redo_") + c.name).c_str(), redo);
+    }
+}
+
 // One start of the program, as main() does it, with the settings file in the current folder.
 int RunWindow(int argc, char** argv, double spawnedAt, bool interact) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -175,6 +247,9 @@ int RunWindow(int argc, char** argv, double spawnedAt, bool interact) {
               window.resize(base + QSize(i % 2 == 0 ? 200 : 0, i % 2 == 0 ? 100 : 0));
               settle();
           }));
+    window.resize(base);
+    settle();
+    UndoRedo(window, settle);
     return 0;
 }
 
@@ -324,5 +399,15 @@ int main(int argc, char** argv) {
         Verdict((std::string(key) + " max (ms)").c_str(), interaction[std::string(key) + "_max"],
                 16);
     }
+    std::printf("\nundo / redo, key to repaint, worst of two (ms):\n");
+    double worst = 0;
+    for (const char* step :
+         {"add", "edit", "delete", "up", "to_top", "to_bottom", "sort", "add_sorted"}) {
+        const double undo = interaction[std::string("undo_") + step];
+        const double redo = interaction[std::string("redo_") + step];
+        std::printf("  %-12s %8.1f %8.1f\n", step, undo, redo);
+        worst = std::max({worst, undo, redo});
+    }
+    Verdict("undo or redo of a step, max (ms)", worst, 100);
     return 0;
 }

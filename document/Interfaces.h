@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/FileError.h"
 #include "core/RowView.h"
@@ -22,6 +23,20 @@ public:
     virtual void SelectRow(int row) = 0;
     // Recomputes the sideways scroll range from the row texts and repaints.
     virtual void ResizeNotes() = 0;
+    // Widens the sideways scroll range when `text` would not fit in it, and repaints; never
+    // narrows it, so it costs one measurement where ResizeNotes may measure every row.
+    virtual void WidenFor(const std::string& text) = 0;
+    virtual void ClearSelection() = 0;
+
+    // Row steps of undo and redo, which touch only the rows a step changed, where a rebuild of a
+    // long list would copy every text again.
+    // Puts a row with `text` at `index` (0 to RowCount()); the rows from there on move down.
+    virtual void InsertRow(int index, const std::string& text) = 0;
+    // Removes the row at `index`; the rows behind it move up.
+    virtual void RemoveRow(int index) = 0;
+    // Row k takes the text of row from[k]; with `backwards`, row from[k] takes that of row k.
+    // Afterwards no row is selected.
+    virtual void ReorderRows(const std::vector<int>& from, bool backwards) = 0;
 };
 
 // The nine actions whose availability the tick manages.

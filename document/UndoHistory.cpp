@@ -1,5 +1,7 @@
 #include "document/UndoHistory.h"
 
+#include <algorithm>
+#include <numeric>
 #include <string>
 #include <utility>
 
@@ -16,9 +18,21 @@ std::size_t HeapBytes(const TNote& note) {
     return HeapBytes(note.Note) + HeapBytes(note.Comment) + HeapBytes(note.URL);
 }
 
-// Takes the note at `from` to `to`, the way the move commands leave the list and the view, and
-// selects it there. A move to the next row rewrites two rows; a longer one rebuilds the view, as
-// the moves to the top and the bottom do.
+// The order the notes take when the note at `from` moves to `to`: note k comes from order[k].
+std::vector<int> Rotation(int count, int from, int to) {
+    std::vector<int> order(static_cast<std::size_t>(count));
+    std::iota(order.begin(), order.end(), 0);
+    const auto at = [&order](int i) { return order.begin() + i; };
+    if (from < to) {
+        std::rotate(at(from), at(from + 1), at(to + 1));
+    } else {
+        std::rotate(at(to), at(from), at(from + 1));
+    }
+    return order;
+}
+
+// Takes the note at `from` to `to`, in the list and its rows, and selects it there. A move to the
+// next row rewrites the two rows, as Up and Down do.
 void Shift(NoteList& notes, INotesView& view, int from, int to) {
     if (from < 0) {
         return;  // the command found no note to move in an empty list
@@ -27,9 +41,19 @@ void Shift(NoteList& notes, INotesView& view, int from, int to) {
         notes.SwapNotes(from, to, true);
     } else if (from != to) {
         notes.Move(from, to);
-        notes.RefreshNotes({-1});
+        view.ReorderRows(Rotation(notes.Count(), from, to), false);
     }
     view.SelectRow(to);
+}
+
+// Reorders the notes and their rows alike.
+void Reorder(NoteList& notes, INotesView& view, const Reordering& order, bool backwards) {
+    if (order.Empty()) {
+        return;
+    }
+    const std::vector<int> from = order.From();
+    notes.Reorder(from, backwards);
+    view.ReorderRows(from, backwards);
 }
 
 }  // namespace
@@ -61,7 +85,12 @@ std::vector<int> Reordering::From() const {
     if (!plain_.empty()) {
         return {plain_.begin(), plain_.end()};
     }
+    std::size_t count = 0;
+    for (const Run& run : runs_) {
+        count += static_cast<std::size_t>(run.length);
+    }
     std::vector<int> from;
+    from.reserve(count);
     for (const Run& run : runs_) {
         for (std::int32_t k = 0; k < run.length; ++k) {
             from.push_back(run.from + k);
@@ -144,42 +173,35 @@ std::size_t UndoStep::Bytes() const {
     return sizeof(UndoStep) + HeapBytes(before) + HeapBytes(after) + order.Bytes();
 }
 
+// Only the rows a step changed are touched. The sideways range only ever widens for a text a step
+// brings back: after a removal it stays as it was, as it does after Delete.
 void UndoStep::Undo(NoteList& notes, INotesView& view) const {
     switch (kind) {
         case Kind::Add:
-            if (!order.Empty()) {
-                notes.Reorder(order.From(), true);
-            }
+            Reorder(notes, view, order, true);
             notes.Delete(index);
-            notes.RefreshNotes({-1});
-            view.ResizeNotes();
+            view.RemoveRow(index);
+            view.ClearSelection();
             break;
         case Kind::Edit:
-            if (order.Empty()) {
-                notes.Item(index) = before;
-                notes.RefreshNotes({index});
-            } else {
-                notes.Reorder(order.From(), true);
-                notes.Item(index) = before;
-                notes.RefreshNotes({-1});
-            }
+            Reorder(notes, view, order, true);
+            notes.Item(index) = before;
+            notes.RefreshNotes({index});
             view.SelectRow(index);
-            view.ResizeNotes();
+            view.WidenFor(before.Note);
             break;
         case Kind::Delete:
             notes.Insert(index, before);
-            notes.RefreshNotes({-1});
+            view.InsertRow(index, before.Note);
             view.SelectRow(index);
-            view.ResizeNotes();
+            view.WidenFor(before.Note);
             break;
         case Kind::Move:
             Shift(notes, view, target, index);
             break;
         case Kind::Sort:
-            if (!order.Empty()) {
-                notes.Reorder(order.From(), true);
-            }
-            notes.RefreshNotes({-1});
+            Reorder(notes, view, order, true);
+            view.ClearSelection();
             break;
     }
 }
@@ -188,37 +210,29 @@ void UndoStep::Redo(NoteList& notes, INotesView& view) const {
     switch (kind) {
         case Kind::Add:
             notes.Insert(index, after);
-            if (!order.Empty()) {
-                notes.Reorder(order.From(), false);
-            }
-            notes.RefreshNotes({-1});
+            view.InsertRow(index, after.Note);
+            Reorder(notes, view, order, false);
             view.SelectRow(target);
-            view.ResizeNotes();
+            view.WidenFor(after.Note);
             break;
         case Kind::Edit:
             notes.Item(index) = after;
-            if (order.Empty()) {
-                notes.RefreshNotes({index});
-            } else {
-                notes.Reorder(order.From(), false);
-                notes.RefreshNotes({-1});
-            }
+            notes.RefreshNotes({index});
+            Reorder(notes, view, order, false);
             view.SelectRow(target);
-            view.ResizeNotes();
+            view.WidenFor(after.Note);
             break;
         case Kind::Delete:
             notes.Delete(index);
-            notes.RefreshNotes({-1});
-            view.ResizeNotes();
+            view.RemoveRow(index);
+            view.ClearSelection();
             break;
         case Kind::Move:
             Shift(notes, view, index, target);
             break;
         case Kind::Sort:
-            if (!order.Empty()) {
-                notes.Reorder(order.From(), false);
-            }
-            notes.RefreshNotes({-1});
+            Reorder(notes, view, order, false);
+            view.ClearSelection();
             break;
     }
 }

@@ -94,6 +94,10 @@ void NotesModel::Store(std::size_t row, std::string_view text) {
         start_[row] = start;
     }
     PutText(text_.Extend(footprint), text);
+    CompactIfWasteful();
+}
+
+void NotesModel::CompactIfWasteful() {
     if (unused_ > kCompactFrom && unused_ > text_.size() / 2) {
         Compact();
     }
@@ -155,6 +159,66 @@ void NotesModel::ReplaceRow(int row, const std::string& text) {
         const QModelIndex changed = index(row);
         emit dataChanged(changed, changed, {Qt::DisplayRole});
     }
+}
+
+void NotesModel::InsertRow(int row, const std::string& text) {
+    if (row < 0 || row > RowCount()) {
+        throw std::out_of_range("NotesModel::InsertRow");
+    }
+    beginInsertRows(QModelIndex(), row, row);
+    Store(start_.size(), text);
+    // The new text went to the end; its start moves to its row.
+    std::uint32_t* starts = start_.data();
+    const std::uint32_t start = starts[start_.size() - 1];
+    std::memmove(starts + row + 1, starts + row,
+                 (start_.size() - 1 - static_cast<std::size_t>(row)) * sizeof(std::uint32_t));
+    starts[row] = start;
+    if (widestKnown_) {
+        widest_ = std::max(widest_, Measure(text));
+    }
+    endInsertRows();
+}
+
+void NotesModel::RemoveRow(int row) {
+    if (row < 0 || row >= RowCount()) {
+        throw std::out_of_range("NotesModel::RemoveRow");
+    }
+    beginRemoveRows(QModelIndex(), row, row);
+    const std::string_view text = RowText(row);
+    if (widestKnown_ && Measure(text) >= widest_) {
+        widestKnown_ = false;
+    }
+    unused_ += LengthBytes(text.size()) + text.size();
+    std::uint32_t* starts = start_.data();
+    std::memmove(starts + row, starts + row + 1,
+                 (start_.size() - 1 - static_cast<std::size_t>(row)) * sizeof(std::uint32_t));
+    start_.Truncate(start_.size() - 1);
+    endRemoveRows();
+    CompactIfWasteful();
+}
+
+void NotesModel::ReorderRows(const std::vector<int>& from, bool backwards) {
+    if (from.size() != start_.size()) {
+        throw std::invalid_argument("NotesModel::ReorderRows");
+    }
+    for (const int row : from) {
+        if (row < 0 || row >= RowCount()) {
+            throw std::out_of_range("NotesModel::ReorderRows");
+        }
+    }
+    beginResetModel();
+    GrowBuffer<std::uint32_t> moved;
+    std::uint32_t* out = moved.Extend(from.size());
+    for (std::size_t k = 0; k < from.size(); ++k) {
+        const auto other = static_cast<std::size_t>(from[k]);
+        if (backwards) {
+            out[other] = start_[k];
+        } else {
+            out[k] = start_[other];
+        }
+    }
+    start_.Swap(moved);
+    endResetModel();
 }
 
 void NotesModel::BeginRebuild() {

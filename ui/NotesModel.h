@@ -44,6 +44,8 @@ public:
         return end;
     }
     void ShrinkToFit() { Reallocate(size_); }
+    // Keeps the first `size` values.
+    void Truncate(std::size_t size) { size_ = std::min(size, size_); }
     void Clear() {
         std::free(data_);
         data_ = nullptr;
@@ -94,6 +96,12 @@ public:
     void ClearRows();
     void AppendRow(const std::string& text);
     void ReplaceRow(int row, const std::string& text);
+    // Row steps that leave the other rows' texts where they lie.
+    void InsertRow(int row, const std::string& text);
+    void RemoveRow(int row);
+    // Row k shows the text of row from[k] (backwards: row from[k] that of row k); a reset, so no
+    // row is selected afterwards.
+    void ReorderRows(const std::vector<int>& from, bool backwards);
     void BeginRebuild();
     void EndRebuild();
 
@@ -116,13 +124,15 @@ public:
     // The width of the widest row text; measured again only after a rebuild, a font change or
     // the loss of the widest row.
     int WidestWidth();
+    // The width of one text in that font.
+    int Measure(std::string_view text) const;
 
 private:
-    int Measure(std::string_view text) const;
     qreal Estimate(std::string_view text) const;
     void MeasureAll();
     void Store(std::size_t row, std::string_view text);
     void Compact();
+    void CompactIfWasteful();
     void Forget();
 
     GrowBuffer<char> text_;

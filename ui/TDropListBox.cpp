@@ -179,6 +179,15 @@ void TDropListBox::SelectRow(int row) {
     scrollTo(index);
 }
 
+void TDropListBox::WidenFor(const std::string& text) {
+    const int extent = model_->Measure(text) + 4;
+    if (extent > delegate_->rowSize.width()) {
+        delegate_->rowSize.setWidth(extent);
+        doItemsLayout();
+    }
+    viewport()->update();
+}
+
 void TDropListBox::ResizeNotes() {
     const int extent = model_->WidestWidth() + 4;
     if (extent != delegate_->rowSize.width()) {

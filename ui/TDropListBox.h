@@ -55,7 +55,6 @@ public:
 
     // The first row whose rectangle holds `pos` (viewport coordinates); -1 outside the rows.
     int RowAt(QPoint pos) const;
-    void ClearSelection();
 
     // Whether the drop of `path` (the full local path, locale bytes) opens it: the text from the
     // last "." of the whole path must be exactly ".txt".
@@ -73,6 +72,13 @@ public:
     int SelectedRow() const override;
     void SelectRow(int row) override;
     void ResizeNotes() override;
+    void WidenFor(const std::string& text) override;
+    void ClearSelection() override;
+    void InsertRow(int index, const std::string& text) override { model_->InsertRow(index, text); }
+    void RemoveRow(int index) override { model_->RemoveRow(index); }
+    void ReorderRows(const std::vector<int>& from, bool backwards) override {
+        model_->ReorderRows(from, backwards);
+    }
 
     // Where an empty list that has the focus draws its focus frame: the first row's place.
     QRect EmptyFocusRect() const;

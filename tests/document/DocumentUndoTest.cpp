@@ -127,6 +127,49 @@ TEST(DocumentUndo, ANoteOnTheNextRowIsMovedBackByRewritingTwoRows) {
               (std::vector<std::string>{"replace 2 sel 0", "replace 3 sel 0", "select 3"}));
 }
 
+// A long list is not rebuilt: undo and redo touch the rows the step changed, and the sideways
+// range only widens for a text they bring back.
+TEST(DocumentUndo, StepsTouchOnlyTheRowsTheyChanged) {
+    struct Case {
+        const char* name;
+        int selected;
+        std::function<void(Harness&)> run;
+        std::vector<std::string> undoLog, redoLog;
+    };
+    const Case cases[] = {
+        {"Add", -1, AddX, {"remove 5", "unselect"}, {"insert 5", "select 5", "widen c"}},
+        {"Delete",
+         1,
+         [](Harness& h) { h.doc.btnDeleteClick(); },
+         {"insert 1", "select 1", "widen b"},
+         {"remove 1", "unselect"}},
+        {"Edit",
+         2,
+         EditToZ,
+         {"replace 2 sel 2", "select 2 kept", "widen e"},
+         {"replace 2 sel 2", "select 2 kept", "widen z"}},
+        {"ToTop",
+         3,
+         [](Harness& h) { h.doc.btnUppClick(); },
+         {"reorder", "select 3"},
+         {"reorder", "select 0"}},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        Fill(h);
+        if (c.selected >= 0) {
+            h.view.SelectRow(c.selected);
+        }
+        c.run(h);
+        h.view.log.clear();
+        h.doc.Undo();
+        EXPECT_EQ(h.view.log, c.undoLog) << c.name;
+        h.view.log.clear();
+        h.doc.Redo();
+        EXPECT_EQ(h.view.log, c.redoLog) << c.name;
+    }
+}
+
 TEST(DocumentUndo, NothingToUndoOrRedoDoesNothing) {
     Harness h;
     Fill(h);

@@ -101,6 +101,47 @@ public:
         ++resizeCount;
         log.push_back("resize");
     }
+    void WidenFor(const std::string& text) override { log.push_back("widen " + text); }
+    void ClearSelection() override {
+        selected = -1;
+        log.push_back("unselect");
+    }
+    // The selection moves with its row and goes with it, as in a list view.
+    void InsertRow(int index, const std::string& text) override {
+        if (index < 0 || index > RowCount()) {
+            ADD_FAILURE() << "InsertRow outside the rows: " << index;
+            return;
+        }
+        rows.insert(rows.begin() + index, text);
+        selected += selected >= index ? 1 : 0;
+        log.push_back("insert " + std::to_string(index));
+    }
+    void RemoveRow(int index) override {
+        if (index < 0 || index >= RowCount()) {
+            ADD_FAILURE() << "RemoveRow outside the rows: " << index;
+            return;
+        }
+        rows.erase(rows.begin() + index);
+        selected = selected == index ? -1 : selected - (selected > index ? 1 : 0);
+        log.push_back("remove " + std::to_string(index));
+    }
+    void ReorderRows(const std::vector<int>& from, bool backwards) override {
+        if (from.size() != rows.size()) {
+            ADD_FAILURE() << "ReorderRows of " << from.size() << " rows for " << rows.size();
+            return;
+        }
+        std::vector<std::string> moved(rows.size());
+        for (std::size_t k = 0; k < from.size(); ++k) {
+            if (backwards) {
+                moved[from[k]] = rows[k];
+            } else {
+                moved[k] = rows[from[k]];
+            }
+        }
+        rows = std::move(moved);
+        selected = -1;
+        log.push_back("reorder");
+    }
 };
 
 // One dialog or box the user saw.

@@ -455,6 +455,48 @@ TEST(UiNotesModel, TextsOfEveryLengthSurviveARebuildAndReplacement) {
     EXPECT_EQ(model.RowCount(), static_cast<int>(std::size(lengths)) + 1);
 }
 
+// Rows inserted, removed and reordered in place keep every text and the width of the widest,
+// also when a removal makes the model drop the texts it no longer shows.
+TEST(UiNotesModel, RowStepsKeepTheTextsAndTheWidestWidth) {
+    NotesModel model;
+    const auto texts = [&model] {
+        std::vector<std::string> out;
+        for (int row = 0; row < model.RowCount(); ++row) {
+            out.emplace_back(model.RowText(row));
+        }
+        return out;
+    };
+    const auto width = [&model](const std::string& text) {
+        return QFontMetrics(QFont()).horizontalAdvance(QString::fromLatin1(text));
+    };
+    const std::string huge(70000, 'W');
+    for (const char* text : {"b", "d"}) {
+        model.AppendRow(text);
+    }
+    model.InsertRow(0, "a");
+    model.InsertRow(2, "c");
+    model.InsertRow(4, huge);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"a", "b", "c", "d", huge}));
+    EXPECT_EQ(model.WidestWidth(), width(huge));
+
+    model.ReorderRows({4, 2, 0, 1, 3}, false);
+    EXPECT_EQ(texts(), (std::vector<std::string>{huge, "c", "a", "b", "d"}));
+    model.ReorderRows({4, 2, 0, 1, 3}, true);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"a", "b", "c", "d", huge}));
+
+    model.RemoveRow(4);  // the widest, and enough bytes to be dropped from the buffer
+    model.RemoveRow(0);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"b", "c", "d"}));
+    EXPECT_EQ(model.WidestWidth(), std::max({width("b"), width("c"), width("d")}));
+    EXPECT_EQ(model.data(model.index(2)).toString(), QStringLiteral("d"));
+
+    EXPECT_THROW(model.InsertRow(4, "x"), std::out_of_range);
+    EXPECT_THROW(model.RemoveRow(3), std::out_of_range);
+    EXPECT_THROW(model.ReorderRows({0, 1}, false), std::invalid_argument);
+    EXPECT_THROW(model.ReorderRows({0, 1, 3}, false), std::out_of_range);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"b", "c", "d"}));
+}
+
 void Drop(QWidget* target, const QStringList& paths) {
     QList<QUrl> urls;
     for (const QString& path : paths) {
