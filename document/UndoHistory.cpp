@@ -51,7 +51,8 @@ void Reorder(NoteList& notes, INotesView& view, const Reordering& order, bool ba
     if (order.Empty()) {
         return;
     }
-    const std::vector<int> from = order.From();
+    std::vector<int> scratch;
+    const std::vector<int>& from = order.From(scratch);
     notes.Reorder(from, backwards);
     view.ReorderRows(from, backwards);
 }
@@ -81,22 +82,22 @@ Reordering::Reordering(const std::vector<int>& from) {
     }
 }
 
-std::vector<int> Reordering::From() const {
+const std::vector<int>& Reordering::From(std::vector<int>& scratch) const {
     if (!plain_.empty()) {
-        return {plain_.begin(), plain_.end()};
+        return plain_;
     }
     std::size_t count = 0;
     for (const Run& run : runs_) {
         count += static_cast<std::size_t>(run.length);
     }
-    std::vector<int> from;
-    from.reserve(count);
+    scratch.clear();
+    scratch.reserve(count);
     for (const Run& run : runs_) {
         for (std::int32_t k = 0; k < run.length; ++k) {
-            from.push_back(run.from + k);
+            scratch.push_back(run.from + k);
         }
     }
-    return from;
+    return scratch;
 }
 
 int Reordering::NewIndexOf(int oldIndex) const {
@@ -119,7 +120,7 @@ int Reordering::NewIndexOf(int oldIndex) const {
 }
 
 std::size_t Reordering::Bytes() const {
-    return runs_.capacity() * sizeof(Run) + plain_.capacity() * sizeof(std::int32_t);
+    return runs_.capacity() * sizeof(Run) + plain_.capacity() * sizeof(int);
 }
 
 // ---- UndoStep ------------------------------------------------------------------------------

@@ -22,7 +22,8 @@ public:
 
     // True when no note changed its place.
     bool Empty() const { return runs_.empty() && plain_.empty(); }
-    std::vector<int> From() const;
+    // from[] in full; `scratch` holds it when the runs have to be spelled out.
+    const std::vector<int>& From(std::vector<int>& scratch) const;
     // Where the note that stood at `oldIndex` went.
     int NewIndexOf(int oldIndex) const;
     std::size_t Bytes() const;
@@ -33,7 +34,7 @@ private:
         std::int32_t length;
     };
     std::vector<Run> runs_;
-    std::vector<std::int32_t> plain_;  // used instead of runs_ when runs would not save
+    std::vector<int> plain_;  // used instead of runs_ when runs would not save
 };
 
 // One note command as it changed the list: what is needed to take it back and to do it again.

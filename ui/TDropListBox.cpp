@@ -204,6 +204,14 @@ QRect TDropListBox::EmptyFocusRect() const {
         .translated(-horizontalOffset(), 0);
 }
 
+// A list view lays out every row again after a row's text changes, in case its size changed: a
+// walk over a million rows for each rewritten row. Every row here has the one fixed size, and the
+// sideways range changes only through ResizeNotes, so a changed row is only repainted.
+void TDropListBox::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                               const QList<int>& roles) {
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
 void TDropListBox::paintEvent(QPaintEvent* event) {
     QListView::paintEvent(event);
     // A list box with no rows still shows where the focus is: an empty focused first row.

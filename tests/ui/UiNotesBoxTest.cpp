@@ -119,6 +119,31 @@ TEST_F(UiNotesBox, DrawsEachRowInItsPriorityColourAndTheSelectionInHighlightColo
     EXPECT_EQ(image.pixelColor(5, box->viewport()->height() - 2).rgb(), kYellow.rgb());
 }
 
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// A rewritten row is repainted with its new text, though the list does not lay its rows out again
+// for it.
+TEST_F(UiNotesBox, ARewrittenRowIsRepaintedWithItsNewText) {
+    Fill({{"", 1}, {"b", 1}});
+    QTest::qWait(20);
+    PaintCounter counter;
+    box->viewport()->installEventFilter(&counter);
+    window->Notes()->Item(0).Note = "HHHHHHHH";
+    window->Notes()->RefreshNotes({0});
+    QTest::qWait(20);
+    EXPECT_GT(counter.paints, 0);
+    EXPECT_GT(CountPixels(Render(), RowRect(0), kBlue), 0);
+}
+
 TEST_F(UiNotesBox, WritesTheTextAtTwoPixelsFromTheRowOriginAndScrollsItSideways) {
     Fill({{"H" + std::string(300, 'W'), 1}});
     const QRect rect = RowRect(0);
