@@ -491,9 +491,7 @@ TEST(UiNotesModel, RowStepsKeepTheTextsAndTheWidestWidth) {
         }
         return out;
     };
-    const auto width = [&model](const std::string& text) {
-        return QFontMetrics(QFont()).horizontalAdvance(QString::fromLatin1(text));
-    };
+    const auto width = [&model](const std::string& text) { return model.Measure(text); };
     const std::string huge(70000, 'W');
     for (const char* text : {"b", "d"}) {
         model.AppendRow(text);
