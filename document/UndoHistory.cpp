@@ -46,6 +46,38 @@ void Shift(NoteList& notes, INotesView& view, int from, int to) {
     view.SelectRow(to);
 }
 
+// Where a sort put note `moved` when it left every other note in its order, so that it only took
+// that one note to its place; -1 when it moved others too.
+int OnlyPlaceOf(const std::vector<int>& from, int moved) {
+    int where = -1;
+    int expected = 0;
+    for (std::size_t k = 0; k < from.size(); ++k) {
+        if (from[k] == moved) {
+            where = static_cast<int>(k);
+            continue;
+        }
+        expected += expected == moved ? 1 : 0;
+        if (from[k] != expected) {
+            return -1;
+        }
+        ++expected;
+    }
+    return where;
+}
+
+// The sort that followed an Add or Edit of the note at step.index. When it only took that note to
+// its place, as in a list kept sorted, the step keeps where the note went and its undo and redo
+// move that one note and its row; otherwise they reorder the whole list.
+void TakeSort(UndoStep& step, const std::vector<int>& sortedFrom) {
+    const int only = OnlyPlaceOf(sortedFrom, step.index);
+    if (sortedFrom.empty() || only >= 0) {
+        step.target = sortedFrom.empty() ? step.index : only;
+        return;
+    }
+    step.order = Reordering(sortedFrom);
+    step.target = step.order.NewIndexOf(step.index);
+}
+
 // Reorders the notes and their rows alike.
 void Reorder(NoteList& notes, INotesView& view, const Reordering& order, bool backwards) {
     if (order.Empty()) {
@@ -130,8 +162,7 @@ UndoStep UndoStep::Added(int index, TNote note, const std::vector<int>& sortedFr
     step.kind = Kind::Add;
     step.index = index;
     step.after = std::move(note);
-    step.order = Reordering(sortedFrom);
-    step.target = step.order.NewIndexOf(index);
+    TakeSort(step, sortedFrom);
     return step;
 }
 
@@ -142,8 +173,7 @@ UndoStep UndoStep::Edited(int index, TNote before, TNote after,
     step.index = index;
     step.before = std::move(before);
     step.after = std::move(after);
-    step.order = Reordering(sortedFrom);
-    step.target = step.order.NewIndexOf(index);
+    TakeSort(step, sortedFrom);
     return step;
 }
 
@@ -179,15 +209,30 @@ std::size_t UndoStep::Bytes() const {
 void UndoStep::Undo(NoteList& notes, INotesView& view) const {
     switch (kind) {
         case Kind::Add:
-            Reorder(notes, view, order, true);
-            notes.Delete(index);
-            view.RemoveRow(index);
+            if (order.Empty()) {
+                notes.Delete(target);
+                view.RemoveRow(target);
+            } else {
+                Reorder(notes, view, order, true);
+                notes.Delete(index);
+                view.RemoveRow(index);
+            }
             view.ClearSelection();
             break;
         case Kind::Edit:
-            Reorder(notes, view, order, true);
-            notes.Item(index) = before;
-            notes.RefreshNotes({index});
+            if (!order.Empty()) {
+                Reorder(notes, view, order, true);
+                notes.Item(index) = before;
+                notes.RefreshNotes({index});
+            } else if (target != index) {
+                notes.Item(target) = before;
+                notes.Move(target, index);
+                view.RemoveRow(target);
+                view.InsertRow(index, before.Note);
+            } else {
+                notes.Item(index) = before;
+                notes.RefreshNotes({index});
+            }
             view.SelectRow(index);
             view.WidenFor(before.Note);
             break;
@@ -210,16 +255,29 @@ void UndoStep::Undo(NoteList& notes, INotesView& view) const {
 void UndoStep::Redo(NoteList& notes, INotesView& view) const {
     switch (kind) {
         case Kind::Add:
-            notes.Insert(index, after);
-            view.InsertRow(index, after.Note);
-            Reorder(notes, view, order, false);
+            if (order.Empty()) {
+                notes.Insert(target, after);
+                view.InsertRow(target, after.Note);
+            } else {
+                notes.Insert(index, after);
+                view.InsertRow(index, after.Note);
+                Reorder(notes, view, order, false);
+            }
             view.SelectRow(target);
             view.WidenFor(after.Note);
             break;
         case Kind::Edit:
             notes.Item(index) = after;
-            notes.RefreshNotes({index});
-            Reorder(notes, view, order, false);
+            if (!order.Empty()) {
+                notes.RefreshNotes({index});
+                Reorder(notes, view, order, false);
+            } else if (target != index) {
+                notes.Move(index, target);
+                view.RemoveRow(index);
+                view.InsertRow(target, after.Note);
+            } else {
+                notes.RefreshNotes({index});
+            }
             view.SelectRow(target);
             view.WidenFor(after.Note);
             break;

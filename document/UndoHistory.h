@@ -49,7 +49,8 @@ struct UndoStep {
     int target = -1;
     TNote before;  // Edit: the fields it had. Delete: the note removed.
     TNote after;   // Add: the note added. Edit: the fields it got.
-    // The sort that followed an Add or Edit, or the Sort command's own.
+    // The Sort command's reordering, or that of the sort that followed an Add or Edit when it moved
+    // more than the one note (else empty: the note only went from index to target).
     Reordering order;
 
     static UndoStep Added(int index, TNote note, const std::vector<int>& sortedFrom);

@@ -135,6 +135,7 @@ TEST(DocumentUndo, StepsTouchOnlyTheRowsTheyChanged) {
         int selected;
         std::function<void(Harness&)> run;
         std::vector<std::string> undoLog, redoLog;
+        bool keptSorted = false;  // automatic sorting on, in a sorted list
     };
     const Case cases[] = {
         {"Add", -1, AddX, {"remove 5", "unselect"}, {"insert 5", "select 5", "widen c"}},
@@ -153,10 +154,31 @@ TEST(DocumentUndo, StepsTouchOnlyTheRowsTheyChanged) {
          [](Harness& h) { h.doc.btnUppClick(); },
          {"reorder", "select 3"},
          {"reorder", "select 0"}},
+        // In a list kept sorted the sort only takes the new or edited note to its place.
+        {"AddSorted",
+         -1,
+         AddX,
+         {"remove 1", "unselect"},
+         {"insert 1", "select 1", "widen c"},
+         true},
+        {"EditSorted",
+         2,
+         EditToZ,
+         {"remove 1", "insert 2", "select 2", "widen e"},
+         {"remove 2", "insert 1", "select 1", "widen z"},
+         true},
     };
     for (const Case& c : cases) {
         Harness h;
-        Fill(h);
+        if (c.keptSorted) {
+            h.Fill({{"a", "", "", npHigh},
+                    {"d", "", "", npNormal},
+                    {"e", "", "", npNormal},
+                    {"b", "", "", npLow}});
+            h.settings.AutoSort = true;
+        } else {
+            Fill(h);
+        }
         if (c.selected >= 0) {
             h.view.SelectRow(c.selected);
         }
