@@ -4,14 +4,26 @@
 #include <string>
 #include <string_view>
 
+#include "core/FileIdentity.h"
+
 namespace tarvik {
 
-// Replaces the file `path` with `data` so that it holds either its old content or the new one,
-// whole: a temporary file in the same folder is written, flushed to disk and renamed over the
-// target, then the folder is flushed. The target's permission bits are kept, a read-only target
-// is refused (EACCES) and left untouched, and a symbolic link is written through to the file it
-// names. Returns 0 on success or the errno value of the failure; no temporary is left behind.
-int ReplaceFileContents(const std::string& path, std::string_view data);
+// Replaces the file `path` with `data` and keeps what the file is: its owner, group, permission
+// bits and other names (hard links). Normally a temporary file in the same folder is written,
+// flushed to disk and renamed over the target, then the folder is flushed, so that the file holds
+// either its old content or the new one, whole, even when the process is killed. When a rename
+// would not keep the file what it is (another owner or group, more than one name) or the folder
+// cannot take a temporary file, the file is written in place instead: its old bytes are kept in
+// memory, the new ones written and flushed, and on any failure the old bytes (and modification
+// time) are put back. That route is not safe against a kill part-way.
+//
+// Only a regular file is written: a folder, pipe or device is refused (EISDIR, EACCES), and so is
+// a file without any write permission bit (EACCES), whoever runs the program. A symbolic link is
+// written through to the file it names. Returns 0 on success or the errno value of the failure;
+// no temporary file is left behind. On success `written`, when given, receives the identity of
+// the file as written.
+int ReplaceFileContents(const std::string& path, std::string_view data,
+                        FileIdentity* written = nullptr);
 
 // Takes the next piece of the new content and returns 0, or the errno value of a failed write;
 // after a failure every later piece is refused with the same value.
@@ -20,8 +32,14 @@ using ContentSink = std::function<int(std::string_view)>;
 // Hands the sink to the producer, which passes it the new content piece by piece and returns 0 or
 // the first non-zero value (a sink's error, or an errno value of its own, which abandons the
 // save). Otherwise the same as ReplaceFileContents, which is this with one piece; a large file
-// thus never has to be formed whole in memory.
+// thus never has to be formed whole in memory on the rename route.
 int ReplaceFileStreamed(const std::string& path,
-                        const std::function<int(const ContentSink&)>& producer);
+                        const std::function<int(const ContentSink&)>& producer,
+                        FileIdentity* written = nullptr);
+
+// The temporary files of a save are named ".<name>.tarvik-save.<host>.<pid>.<8 hex digits>.tmp"
+// beside the target. A save killed before its rename leaves one behind; a later save of the same
+// file removes those made on this host by a process that is gone, once they are a minute old.
+inline constexpr std::string_view kTempTag = ".tarvik-save.";
 
 }  // namespace tarvik

@@ -123,7 +123,11 @@ void NoteList::Exchange(int I, int J) {
 
 void NoteList::Delete(int i) {
     CheckIndex(i);
-    freeSlots_.reserve(freeSlots_.size() + 1);
+    // Room first, so that nothing can fail once the note is gone; doubled, because an exact
+    // reserve would copy the whole list of free slots on every delete.
+    if (freeSlots_.size() == freeSlots_.capacity()) {
+        freeSlots_.reserve(std::max<std::size_t>(16, freeSlots_.capacity() * 2));
+    }
     TNote* note = notes_[i];
     notes_.erase(notes_.begin() + i);
     std::destroy_at(note);

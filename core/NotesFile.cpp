@@ -1,6 +1,7 @@
 #include "core/NotesFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -289,6 +290,7 @@ void NotesReader::TakeLine(std::string_view line) {
 
 bool NotesReader::Feed(std::string_view block) {
     if (ended_) {
+        bytesAfterEnd_ = bytesAfterEnd_ || !block.empty();
         return false;
     }
     std::size_t pos = 0;
@@ -302,6 +304,7 @@ bool NotesReader::Feed(std::string_view block) {
     if (const void* eof = std::memchr(block.data() + pos, kEndOfFile, limit - pos)) {
         limit = static_cast<std::size_t>(static_cast<const char*>(eof) - block.data());
         ended_ = true;
+        bytesAfterEnd_ = limit + 1 < block.size();
     }
     const char* data = block.data();
     MarkScanner marks(data + pos, data + limit);
@@ -377,47 +380,90 @@ int StreamNotes(const NoteList& list, const ContentSink& sink, std::size_t piece
     return writer.Finish();
 }
 
-void ReadNotesFile(const std::string& fileName, NoteList& list, bool autoSort,
-                   IFileErrorReport& report) {
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+namespace {
+
+// Reads the rest of the file into `reader`. Gives 0, or the errno value of a failed read.
+int FeedFile(int fd, NotesReader& reader) {
+    const auto block = std::make_unique_for_overwrite<char[]>(kReadBlock);
+    for (;;) {
+        const ssize_t got = ::read(fd, block.get(), kReadBlock);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        if (got == 0) {
+            return 0;
+        }
+        if (!reader.Feed(std::string_view(block.get(), static_cast<std::size_t>(got)))) {
+            if (!reader.BytesAfterEnd()) {
+                // Whether the byte 26 was the file's last byte: one byte more tells.
+                char probe = 0;
+                ssize_t more = 0;
+                do {
+                    more = ::read(fd, &probe, 1);
+                } while (more < 0 && errno == EINTR);
+                reader.Feed(std::string_view(&probe, more > 0 ? 1 : 0));
+            }
+            return 0;
+        }
+    }
+}
+
+}  // namespace
+
+ReadResult ReadNotesFile(const std::string& fileName, NoteList& list, bool autoSort,
+                         IFileErrorReport& report) {
+    // Without O_NONBLOCK a pipe would hold the program until a writer came.
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        ReportFileError(report, kReadErrorCaption, fileName, errno);
-        return;
+        const int err = errno;
+        ReportFileError(report, kReadErrorCaption, fileName, err);
+        return {err == ENOENT || err == ENOTDIR ? ReadEnd::Missing : ReadEnd::Cut, {}};
     }
     FileDescriptor file(fd);
+    ReadResult result{ReadEnd::Whole, IdentityOfOpenFile(fd)};
+    struct stat st {};
+    int err = ::fstat(fd, &st) != 0 ? errno : 0;
+    if (err == 0 && !S_ISREG(st.st_mode)) {
+        err = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+    }
+    if (err == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        err = errno;
+    }
+    if (err != 0) {
+        ReportFileError(report, kReadErrorCaption, fileName, err);
+        return {ReadEnd::Cut, {}};
+    }
     NotesReader reader(list);
-    const auto block = std::make_unique_for_overwrite<char[]>(kReadBlock);
     try {
-        for (;;) {
-            const ssize_t got = ::read(file.Get(), block.get(), kReadBlock);
-            if (got < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                const int err = errno;
-                // The notes read so far stay; the rows must show exactly them.
-                ReportFileError(report, kReadErrorCaption, fileName, err);
-                list.RefreshNotes({-1});
-                return;
-            }
-            if (got == 0 || !reader.Feed(std::string_view(block.get(), got))) {
-                break;
-            }
+        err = FeedFile(fd, reader);
+        if (err != 0) {
+            // The notes read so far stay; the rows must show exactly them.
+            ReportFileError(report, kReadErrorCaption, fileName, err);
+            list.RefreshNotes({-1});
+            return {ReadEnd::Cut, result.file};
         }
         reader.Finish();
     } catch (...) {
         list.RefreshNotes({-1});
         throw;
     }
+    if (reader.BytesAfterEnd()) {
+        result.end = ReadEnd::Cut;
+    }
     if (autoSort) {
         list.Sort();
     }
     list.RefreshNotes({-1});
+    return result;
 }
 
-bool WriteNotesFile(const std::string& fileName, const NoteList& list, IFileErrorReport& report) {
+bool WriteNotesFile(const std::string& fileName, const NoteList& list, IFileErrorReport& report,
+                    FileIdentity* written) {
     const int err = ReplaceFileStreamed(
-        fileName, [&list](const ContentSink& sink) { return StreamNotes(list, sink); });
+        fileName, [&list](const ContentSink& sink) { return StreamNotes(list, sink); }, written);
     if (err != 0) {
         ReportFileError(report, kWriteErrorCaption, fileName, err);
         return false;

@@ -41,6 +41,8 @@ public:
     explicit NotesReader(NoteList& list) : list_(list) {}
     bool Feed(std::string_view block);
     void Finish();
+    // Whether any byte was fed after the end-of-file byte: such bytes are not read.
+    bool BytesAfterEnd() const { return bytesAfterEnd_; }
 
 private:
     void TakeLine(std::string_view line);
@@ -49,6 +51,7 @@ private:
     std::string partial_;
     bool skipLf_ = false;
     bool ended_ = false;
+    bool bytesAfterEnd_ = false;
 };
 
 // The reading steps on bytes already in memory: appends their notes to `list`, no sort, no refresh.
@@ -62,16 +65,31 @@ std::string FormatNotes(const NoteList& list);
 // value the sink gives; 0 when every piece was taken.
 int StreamNotes(const NoteList& list, const ContentSink& sink, std::size_t pieceSize = 1 << 20);
 
-// Appends the notes of `fileName` to `list`, sorts when `autoSort`, and rebuilds the view once.
-// A file error is reported through `report` and ends the reading normally; a priority field that
-// is not a number throws ConversionError. Whichever way it stops, the view ends up showing exactly
-// the notes the list holds.
-void ReadNotesFile(const std::string& fileName, NoteList& list, bool autoSort,
-                   IFileErrorReport& report);
+// How far a notes file was read.
+enum class ReadEnd {
+    Whole,    // to its end (or to a byte 26 that is its last byte)
+    Missing,  // the file does not exist
+    Cut,      // not to its end: a file error, something not a regular file, bytes after a byte 26
+};
 
-// Writes every note of `list` to `fileName`, replacing the file atomically. Returns true when the
-// file was written; a file error is reported through `report` and gives false, with the old file
-// left whole.
-bool WriteNotesFile(const std::string& fileName, const NoteList& list, IFileErrorReport& report);
+struct ReadResult {
+    ReadEnd end = ReadEnd::Whole;
+    // The file as it was read; absent unless it was opened.
+    FileIdentity file;
+};
+
+// Appends the notes of `fileName` to `list`, sorts when `autoSort`, and rebuilds the view once.
+// A file error is reported through `report` and ends the reading normally; something that is not
+// a regular file (a folder, a pipe, a device) is refused as "File access denied" without waiting
+// for it. A priority field that is not a number throws ConversionError (the reading is then cut).
+// Whichever way it stops, the view ends up showing exactly the notes the list holds.
+ReadResult ReadNotesFile(const std::string& fileName, NoteList& list, bool autoSort,
+                         IFileErrorReport& report);
+
+// Writes every note of `list` to `fileName` with ReplaceFileStreamed. Returns true when the file
+// was written, with its identity in `written` when given; a file error is reported through
+// `report` and gives false, with the old file left whole.
+bool WriteNotesFile(const std::string& fileName, const NoteList& list, IFileErrorReport& report,
+                    FileIdentity* written = nullptr);
 
 }  // namespace tarvik

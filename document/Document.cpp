@@ -65,6 +65,8 @@ void Document::btnNewClick() {
         return;
     }
     currentFileName_.clear();
+    readCut_ = false;
+    fileOnDisk_.reset();
     SetCleanCaption(kUntitledCaption);
 }
 
@@ -91,22 +93,42 @@ void Document::OpenDroppedFile(const std::string& path) {
 void Document::LoadNotes(const std::string& fileName) {
     // The document takes the file's name even when the reading stopped on a bad priority field;
     // the error goes on to the caller only after that.
-    auto bindToFile = [&] {
+    auto bindToFile = [&](const ReadResult& read) {
         currentFileName_ = fileName;
+        readCut_ = read.end == ReadEnd::Cut;
+        fileOnDisk_ = read.file;
         SetCleanCaption(NamedCaption(currentFileName_));
     };
+    ReadResult read;
     try {
-        ReadNotesFile(fileName, ctx_.notes, ctx_.settings.AutoSort, ctx_.window);
+        read = ReadNotesFile(fileName, ctx_.notes, ctx_.settings.AutoSort, ctx_.window);
     } catch (const ConversionError&) {
-        bindToFile();
+        bindToFile({ReadEnd::Cut, {}});
         throw;
     }
-    bindToFile();
+    bindToFile(read);
+}
+
+bool Document::KeepChangedFile(const std::string& fileName) {
+    if (!fileOnDisk_) {
+        return false;
+    }
+    // A file that vanished is simply written again.
+    const FileIdentity now = IdentityOf(fileName);
+    if (!now.exists || now == *fileOnDisk_) {
+        return false;
+    }
+    std::string text = kFileChangedText;
+    text.replace(text.find("%s"), 2, FilePart(fileName));
+    return !ctx_.window.AskReplaceChangedFile(text, kFileChangedCaption);
 }
 
 void Document::btnSaveClick() {
-    std::string fileName = currentFileName_;
-    if (fileName.empty()) {
+    // A file read only part-way is written only where the user chooses in the save dialog, which
+    // asks before it replaces a file; so is one that another program changed, after asking.
+    std::string fileName = readCut_ ? std::string() : currentFileName_;
+    const bool named = !fileName.empty();
+    if (!named) {
         std::string chosen;
         if (ctx_.window.ExecuteSaveDialog(chosen)) {
             fileName = chosen;
@@ -115,12 +137,18 @@ void Document::btnSaveClick() {
     if (fileName.empty()) {
         return;
     }
+    if (named && KeepChangedFile(fileName)) {
+        return;
+    }
     // Only a file that was really written makes the document unchanged and bound to its name;
     // after a failure the next Save asks for a name again when the list was untitled.
-    if (!WriteNotesFile(fileName, ctx_.notes, ctx_.window)) {
+    FileIdentity written;
+    if (!WriteNotesFile(fileName, ctx_.notes, ctx_.window, &written)) {
         return;
     }
     currentFileName_ = fileName;
+    readCut_ = false;
+    fileOnDisk_ = written;
     modified_ = false;
     history_.MarkClean();
     ctx_.window.SetCaption(NamedCaption(currentFileName_));

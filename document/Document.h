@@ -1,10 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "Interfaces.h"
 #include "UndoHistory.h"
+#include "core/FileIdentity.h"
 #include "core/NoteList.h"
 #include "settings/Settings.h"
 
@@ -31,6 +33,10 @@ inline constexpr const char* kSaveQuestionText =
     "Заметки были изменены!\r\nВы хотите сохранить измененный список?";
 inline constexpr const char* kSaveQuestionCaption = "Список изменен";
 inline constexpr const char* kEditNoteCaption = "Редактирование заметки";
+// "%s" stands for the file part of the document's file name.
+inline constexpr const char* kFileChangedText =
+    "Файл %s изменен другой программой.\r\nЗаменить его текущим списком?";
+inline constexpr const char* kFileChangedCaption = "Файл изменен";
 
 // The text after the last "/" of `fileName`, or the whole name when it has none.
 std::string FilePart(const std::string& fileName);
@@ -98,11 +104,19 @@ private:
     void Remember(UndoStep step);
     // After an undo or redo: unchanged exactly when the list is back where its file has it.
     void FollowHistory();
+    // Whether the file `fileName` on disk is no longer the one loaded or last saved and the user
+    // does not want it replaced.
+    bool KeepChangedFile(const std::string& fileName);
 
     DocumentContext ctx_;
     std::string currentFileName_;
     bool modified_ = false;
     UndoHistory history_;
+    // The file was not read to its end: saving over it would drop what was not read, so Save
+    // asks for a name as for an untitled list.
+    bool readCut_ = false;
+    // The document's file as loaded or last saved; empty when there is none to compare with.
+    std::optional<FileIdentity> fileOnDisk_;
 };
 
 }  // namespace tarvik

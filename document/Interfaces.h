@@ -68,6 +68,10 @@ public:
     // Yes/No/Cancel with the warning icon, Yes the default, modal over the whole program.
     virtual SaveAnswer AskSaveQuestion(const std::string& text, const std::string& caption) = 0;
 
+    // Yes/No with the warning icon, No the default and the answer to Escape, modal over the
+    // whole program; true for Yes.
+    virtual bool AskReplaceChangedFile(const std::string& text, const std::string& caption) = 0;
+
     // Runs the save action (which is always enabled, so it runs the save command).
     virtual void ExecuteSaveAction() = 0;
 };

@@ -246,6 +246,20 @@ bool HasLineBreak(std::string_view s) {
     return s.find_first_of("\r\n") != std::string_view::npos;
 }
 
+// Names that the reader would take for something else: it trims blanks around names, takes a
+// line starting with ";" for a comment and one starting with "[" for a section, and drops a
+// byte-order mark at the start of the file.
+bool NamesReadBack(std::string_view section, std::string_view key) {
+    const auto outerBlank = [](std::string_view name) {
+        return !name.empty() && (IsBlank(name.front()) || IsBlank(name.back()));
+    };
+    if (HasLineBreak(section) || HasLineBreak(key) || outerBlank(section) || outerBlank(key) ||
+        section.find(']') != std::string_view::npos || key.find('=') != std::string_view::npos)
+        return false;
+    return key.empty() ||
+           (key.front() != ';' && key.front() != '[' && key.substr(0, kUtf8Bom.size()) != kUtf8Bom);
+}
+
 std::string FullPath(const std::string& path) {
     std::error_code ec;
     const auto abs = std::filesystem::absolute(path, ec);
@@ -277,9 +291,8 @@ std::int32_t IniFile::ReadInteger(const std::string& section, const std::string&
 
 void IniFile::WriteString(const std::string& section, const std::string& key,
                           const std::string& value) {
-    // A line break would split the entry and leave a different file than asked for.
-    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) ||
-        section.find(']') != std::string::npos || key.find('=') != std::string::npos)
+    // A name or value that would not read back leaves a different file than asked for.
+    if (!NamesReadBack(section, key) || HasLineBreak(value))
         throw IniWriteError(FullPath(path_));
 
     int error = 0;

@@ -28,7 +28,8 @@ public:
 //   LF, the line end of the system it lives on.
 // - A value with blanks at either end, or wrapped in one pair of quotes, is written inside double
 //   quotes so that it reads back exactly as given.
-// - Writes replace the file atomically (ReplaceFileContents). A section with "]", a key with "=",
+// - Writes replace the file atomically when they can (ReplaceFileContents). A section with "]", a
+//   key with "=" or starting with ";", "[" or a byte-order mark, a name with blanks at either end,
 //   or a line break in any of the three cannot be stored and fails like any other write.
 // - Unable to write: IniWriteError with the file's absolute path.
 class IniFile {

@@ -45,6 +45,16 @@ std::string ExecutablePath() {
     return buf;
 }
 
+// The same folder also when one name goes through a link (/bin and /usr/bin on a merged /usr).
+bool SameFolder(const std::string& a, const std::string& b) {
+    if (a == b)
+        return true;
+    struct stat sa {};
+    struct stat sb {};
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 // Like mkdir -p; private modes as configuration folders get. Failures surface at the write.
 void MakeFolders(const std::string& folder) {
     for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
@@ -65,10 +75,22 @@ std::string SettingsPathForExecutable(const std::string& exePath) {
     return exePath.substr(0, dot) + ".ini";
 }
 
+std::vector<std::string> InstallBinFolders() {
+    return {TARVIK_INSTALL_BINDIR, TARVIK_PACKAGE_BINDIR};
+}
+
 std::string ChooseSettingsPath(const std::string& exePath, const std::string& xdgConfigHome,
-                               const std::string& home) {
+                               const std::string& home,
+                               const std::vector<std::string>& installBinFolders) {
+    const std::string folder = FolderOf(exePath);
     const std::string beside = SettingsPathForExecutable(exePath);
-    if (access(FolderOf(exePath).c_str(), W_OK | X_OK) == 0 || access(beside.c_str(), F_OK) == 0)
+    // Installed, the program's folder is shared by every user and belongs to the package: a
+    // file there would be one user's settings forced on all, and stay behind after removal.
+    bool installed = false;
+    for (const std::string& bin : installBinFolders)
+        installed = installed || (!bin.empty() && SameFolder(folder, bin));
+    if (!installed &&
+        (access(folder.c_str(), W_OK | X_OK) == 0 || access(beside.c_str(), F_OK) == 0))
         return beside;
     // A relative XDG_CONFIG_HOME is invalid and is ignored.
     const std::string base =
@@ -77,15 +99,17 @@ std::string ChooseSettingsPath(const std::string& exePath, const std::string& xd
 }
 
 std::string PrepareSettingsPath(const std::string& exePath, const std::string& xdgConfigHome,
-                                const std::string& home) {
-    const std::string path = ChooseSettingsPath(exePath, xdgConfigHome, home);
+                                const std::string& home,
+                                const std::vector<std::string>& installBinFolders) {
+    const std::string path = ChooseSettingsPath(exePath, xdgConfigHome, home, installBinFolders);
     if (path != SettingsPathForExecutable(exePath))
         MakeFolders(FolderOf(path));
     return path;
 }
 
 std::string SettingsFilePath() {
-    return PrepareSettingsPath(ExecutablePath(), Getenv("XDG_CONFIG_HOME"), HomeFolder());
+    return PrepareSettingsPath(ExecutablePath(), Getenv("XDG_CONFIG_HOME"), HomeFolder(),
+                               InstallBinFolders());
 }
 
 void LoadSettings(Settings& settings, const IniFile& ini, NoteList* list) {

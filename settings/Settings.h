@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Colors.h"
 #include "IniFile.h"
@@ -38,21 +39,28 @@ struct Settings {
 // that no "/" follows) replaced by ".ini", or ".ini" appended when it has none.
 std::string SettingsPathForExecutable(const std::string& exePath);
 
-// Where the settings of the executable at `exePath` live: beside it (SettingsPathForExecutable)
-// when its folder is writable or a settings file already stands there; otherwise tarvik.ini in
-// the user's configuration folder, `xdgConfigHome`/tarvik/ or, when that is empty or relative,
-// `home`/.config/tarvik/. Only looks at the file system; creates nothing.
+// The folders the program is installed into (by `cmake --install` and by the package).
+std::vector<std::string> InstallBinFolders();
+
+// Where the settings of the executable at `exePath` live. An installed program (one whose folder
+// is one of `installBinFolders`) always uses tarvik.ini in the user's configuration folder,
+// `xdgConfigHome`/tarvik/ or, when that is empty or relative, `home`/.config/tarvik/, whoever runs
+// it. Any other copy (a build tree, a portable copy) uses the file beside it
+// (SettingsPathForExecutable) when its folder is writable or that file already stands there, and
+// the user's configuration folder otherwise. Only looks at the file system; creates nothing.
 std::string ChooseSettingsPath(const std::string& exePath, const std::string& xdgConfigHome,
-                               const std::string& home);
+                               const std::string& home,
+                               const std::vector<std::string>& installBinFolders);
 
 // ChooseSettingsPath, and when that is the user's configuration folder, the folder is created
 // (mode 0700, as configuration folders get) so that the first write finds it; the file itself
 // appears only when written. A beside-the-executable file needs nothing created.
 std::string PrepareSettingsPath(const std::string& exePath, const std::string& xdgConfigHome,
-                                const std::string& home);
+                                const std::string& home,
+                                const std::vector<std::string>& installBinFolders);
 
 // The settings file of the running program: PrepareSettingsPath for /proc/self/exe,
-// $XDG_CONFIG_HOME and $HOME.
+// $XDG_CONFIG_HOME, $HOME and InstallBinFolders.
 std::string SettingsFilePath();
 
 // Reads the colours and AutoSort; when AutoSort is on and `list` exists, sorts it and rebuilds its

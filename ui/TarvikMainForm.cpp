@@ -1,5 +1,6 @@
 #include "ui/TarvikMainForm.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -546,6 +547,18 @@ SaveAnswer TfrmTarvikMain::AskSaveQuestion(const std::string& text, const std::s
         default:
             return SaveAnswer::Cancel;
     }
+}
+
+bool TfrmTarvikMain::AskReplaceChangedFile(const std::string& text, const std::string& caption) {
+    QMessageBox box(QMessageBox::Warning, TitleText(caption), FromProgramText(text),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    // The answers are the program's own words, whatever translation Qt has loaded.
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    box.setWindowModality(Qt::ApplicationModal);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void TfrmTarvikMain::ExecuteSaveAction() {

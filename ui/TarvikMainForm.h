@@ -95,6 +95,7 @@ public:
     bool ExecuteOpenDialog(std::string& fileName) override;
     bool ExecuteSaveDialog(std::string& fileName) override;
     SaveAnswer AskSaveQuestion(const std::string& text, const std::string& caption) override;
+    bool AskReplaceChangedFile(const std::string& text, const std::string& caption) override;
     void ExecuteSaveAction() override;
     void ShowFileError(const std::string& text, const std::string& caption,
                        unsigned flags) override;

@@ -176,6 +176,7 @@ struct Model {
     bool modified = false;
     std::string caption = kAppCaption;
     std::string fileName;
+    bool readCut = false;  // the file was not read to its end: Save asks for a name
     bool autoSort = false;
     std::map<std::string, std::string> disk;  // the files of the name pool that exist
     std::optional<std::string> clipboard;
@@ -198,7 +199,7 @@ struct Model {
     }
 
     void Save(Expected& e, const std::optional<std::string>& saveAnswer) {
-        std::string name = fileName;
+        std::string name = readCut ? std::string() : fileName;
         if (name.empty()) {
             e.dialogs.push_back({"save", "", "", 0});
             name = saveAnswer.value_or("");
@@ -213,6 +214,7 @@ struct Model {
         }
         disk[name] = RefFormat(notes);
         fileName = name;
+        readCut = false;
         modified = false;
         caption = kNamedCaptionPrefix + RefFilePart(name);
         clean = done;
@@ -282,9 +284,13 @@ struct Model {
             e.dialogs.push_back({"file error",
                                  FolderExists(name) ? "File not found" : "Invalid filename",
                                  std::string(kReadErrorCaption) + name, kFileErrorBoxFlags});
+            readCut = false;  // a file that does not exist is made by the next Save
         } else {
             RefParsed parsed = RefParse(file->second);
             notes = std::move(parsed.notes);
+            const std::size_t eof = file->second.find('\x1a');
+            readCut =
+                parsed.badField || (eof != std::string::npos && eof + 1 < file->second.size());
             if (parsed.badField) {
                 e.error = "'" + *parsed.badField + "' is not a valid integer value";
             } else if (autoSort) {
@@ -752,6 +758,7 @@ private:
             case Cmd::New:
                 if (m.ClearList(e, s.question, s.saveAnswer)) {
                     m.fileName.clear();
+                    m.readCut = false;
                     m.caption = kUntitledCaption;
                     m.modified = false;
                     m.ForgetHistory(true);

@@ -146,7 +146,7 @@ public:
 
 // One dialog or box the user saw.
 struct ShownDialog {
-    std::string kind;  // "open", "save", "question", "file error"
+    std::string kind;  // "open", "save", "question", "changed", "file error"
     std::string text;
     std::string caption;
     unsigned flags = 0;
@@ -171,6 +171,7 @@ public:
     std::optional<std::string> openAnswer;  // nullopt: the dialog is cancelled
     std::optional<std::string> saveAnswer;
     SaveAnswer question = SaveAnswer::Cancel;
+    bool replaceChanged = false;   // the answer to the changed-file question
     Document* document = nullptr;  // runs the save command behind the save action
 
     std::string Caption() const override { return caption; }
@@ -213,6 +214,10 @@ public:
     SaveAnswer AskSaveQuestion(const std::string& text, const std::string& cap) override {
         shown.push_back({"question", text, cap, 0});
         return question;
+    }
+    bool AskReplaceChangedFile(const std::string& text, const std::string& cap) override {
+        shown.push_back({"changed", text, cap, 0});
+        return replaceChanged;
     }
     void ExecuteSaveAction() override { document->btnSaveClick(); }
     void ShowFileError(const std::string& text, const std::string& cap, unsigned flags) override {

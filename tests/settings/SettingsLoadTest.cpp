@@ -240,7 +240,7 @@ TEST_F(TempFolderTest, SettingsBesideExecutableOrInUserConfiguration) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string msg = RunAsNobody([&] {
-            const std::string got = ChooseSettingsPath(c.exe, c.xdg, "/home/u");
+            const std::string got = ChooseSettingsPath(c.exe, c.xdg, "/home/u", {});
             return got == c.expected ? std::string() : got;
         });
         EXPECT_EQ(msg, "");
@@ -250,7 +250,7 @@ TEST_F(TempFolderTest, SettingsBesideExecutableOrInUserConfiguration) {
 TEST_F(TempFolderTest, InstalledProgramWritesIntoNewConfigurationFolder) {
     ASSERT_EQ(mkdir(Path("usr").c_str(), 0555), 0);
     const std::string msg = RunAsNobody([&] {
-        const std::string path = PrepareSettingsPath(Path("usr/tarvik"), "", Path("home"));
+        const std::string path = PrepareSettingsPath(Path("usr/tarvik"), "", Path("home"), {});
         if (path != Path("home/.config/tarvik/tarvik.ini"))
             return "chose " + path;
         if (access(path.c_str(), F_OK) == 0)
