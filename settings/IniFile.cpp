@@ -1,6 +1,7 @@
 #include "settings/IniFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -106,9 +107,16 @@ std::vector<RawLine> SplitLines(std::string_view data) {
 // A whole file read afresh; empty when it cannot be read, with the reason in `error`.
 std::optional<std::string> ReadWholeFile(const std::string& path, int& error) {
     error = 0;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A pipe or device in its place would hold the program; only a regular file is read.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         error = errno;
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = EACCES;
+        close(fd);
         return std::nullopt;
     }
     std::string data;

@@ -8,8 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -147,6 +150,11 @@ TEST_F(AtomicFileTest, DanglingLinkCreatesTheFileItNames) {
 TEST_F(AtomicFileTest, RefusedTargetsStayUntouched) {
     ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
     ASSERT_EQ(symlink("loop", Path("loop").c_str()), 0);
+    // With a reader waiting, a pipe would take the bytes; a rename would replace the pipe.
+    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0666), 0);
+    const int reader = open(Path("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(symlink("/dev/null", Path("device").c_str()), 0);
     struct Case {
         const char* name;
         std::string path;
@@ -157,14 +165,38 @@ TEST_F(AtomicFileTest, RefusedTargetsStayUntouched) {
         {"ParentIsAFile", Path("plain/file.txt"), ENOTDIR},
         {"TargetIsAFolder", Path("folder"), EISDIR},
         {"LinkLoop", Path("loop"), ELOOP},
+        {"TargetIsAPipe", Path("pipe"), EACCES},
+        {"TargetIsADevice", Path("device"), EACCES},
     };
     WriteFile(Path("plain"), "plain");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ReplaceFileContents(c.path, "data"), c.error);
     }
+    char got[8];
+    EXPECT_LE(read(reader, got, sizeof got), 0) << "bytes went into the pipe";
+    close(reader);
+    struct stat st {};
+    ASSERT_EQ(lstat(Path("pipe").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_EQ(ReadFile(Path("plain")), "plain");
-    EXPECT_EQ(Entries(dir_), (std::set<std::string>{"folder", "loop", "plain"}));
+    EXPECT_EQ(Entries(dir_), (std::set<std::string>{"device", "folder", "loop", "pipe", "plain"}));
+}
+
+// A file nobody may write was made read-only on purpose; root's power to open it anyway is no
+// reason to.
+TEST_F(AtomicFileTest, FileWithoutWriteBitsRefusedWhoeverSaves) {
+    for (const mode_t mode : {0444, 0400, 0555, 0000}) {
+        SCOPED_TRACE(mode);
+        const std::string file = Path("ro.txt");
+        WriteFile(file, "keep me");
+        ASSERT_EQ(chmod(file.c_str(), mode), 0);
+        EXPECT_EQ(ReplaceFileContents(file, "overwritten"), EACCES);
+        EXPECT_EQ(ModeOf(file), mode);
+        chmod(file.c_str(), 0644);
+        EXPECT_EQ(ReadFile(file), "keep me");
+        EXPECT_EQ(Entries(dir_), std::set<std::string>{"ro.txt"});
+    }
 }
 
 TEST_F(AtomicFileTest, ReadOnlyTargetRefusedForUnprivilegedUser) {
@@ -200,18 +232,168 @@ TEST_F(AtomicFileTest, ReadOnlyTargetRefusedForUnprivilegedUser) {
         EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
 }
 
-TEST_F(AtomicFileTest, UnwritableFolderRefusesAndKeepsFile) {
-    // The replacement needs a new entry in the folder; a writable file alone is not enough.
-    ASSERT_EQ(mkdir(Path("locked").c_str(), 0755), 0);
-    const std::string file = Path("locked/file.txt");
-    WriteFile(file, "keep me");
-    chmod(file.c_str(), 0666);
-    const std::string msg = RunInChild(true, [&] {
-        const int err = ReplaceFileContents(file, "overwritten");
-        return err == EACCES ? std::string() : "error " + std::to_string(err);
-    });
-    EXPECT_EQ(msg, "");
-    EXPECT_EQ(ReadFile(file), "keep me");
+// A save keeps what the file is: its owner, group, mode and other names. Where a rename would
+// change one of them, or the folder takes no new file, the file is rewritten in place (it keeps
+// its inode); otherwise it is replaced (a new inode). Run as an ordinary user, as these are.
+TEST_F(AtomicFileTest, SaveKeepsOwnerModeAndLinks) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making files of other owners needs root";
+    ASSERT_EQ(mkdir(Path("locked").c_str(), 0755), 0);   // root's: nobody may not add files
+    ASSERT_EQ(mkdir(Path("sticky").c_str(), 01777), 0);  // like /tmp
+    struct Case {
+        const char* name;
+        std::string file;
+        uid_t owner;
+        mode_t mode;
+        std::string secondName;  // a hard link made beside it; empty: none
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {"OwnFileInOwnFolder", Path("own.txt"), kNobody, 0640, "", false},
+        {"ReadOnlyFolder", Path("locked/notes.txt"), kNobody, 0644, "", true},
+        {"OthersFileInStickyFolder", Path("sticky/notes.txt"), 0, 0666, "", true},
+        {"SecondHardLink", Path("linked.txt"), kNobody, 0644, Path("other-name.txt"), true},
+        {"RootOwnedWritableFile", Path("roots.txt"), 0, 0666, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(c.file, "old bytes of the file, longer than the new ones");
+        ASSERT_EQ(chown(c.file.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(chmod(c.file.c_str(), c.mode), 0);
+        if (!c.secondName.empty())
+            ASSERT_EQ(link(c.file.c_str(), c.secondName.c_str()), 0);
+        struct stat before {};
+        ASSERT_EQ(stat(c.file.c_str(), &before), 0);
+
+        const std::string msg = RunInChild(true, [&] {
+            const int err = ReplaceFileContents(c.file, "new\r\n");
+            return err == 0 ? std::string() : "error " + std::to_string(err);
+        });
+        EXPECT_EQ(msg, "");
+
+        struct stat after {};
+        ASSERT_EQ(stat(c.file.c_str(), &after), 0);
+        EXPECT_EQ(ReadFile(c.file), "new\r\n");
+        EXPECT_EQ(after.st_uid, c.owner);
+        EXPECT_EQ(after.st_gid, c.owner);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(after.st_nlink, before.st_nlink);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace);
+        if (!c.secondName.empty())
+            EXPECT_EQ(ReadFile(c.secondName), "new\r\n");
+    }
+    for (const char* folder : {"", "/locked", "/sticky"}) {
+        for (const std::string& name : Entries(dir_ + folder))
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    }
+}
+
+// The in-place route has no temporary to fall back on: a failure puts the old bytes back, and
+// the modification time, so the file is what it was.
+TEST_F(AtomicFileTest, FailedInPlaceSaveRestoresTheFile) {
+    const std::string file = Path("notes.txt");
+    const std::string old(500, 'o');
+    const struct timespec oldTimes[2] = {{1000000000, 123456789}, {1000000000, 123456789}};
+    struct Case {
+        const char* name;
+        std::function<int(const ContentSink&)> producer;
+        std::string outcome;
+    };
+    const std::vector<Case> cases = {
+        {"FileSizeLimit", [](const ContentSink& sink) { return sink(std::string(100000, 'n')); },
+         "27"},
+        {"ProducerFails",
+         [](const ContentSink& sink) {
+             (void)sink(std::string(2000, 'n'));
+             return EIO;
+         },
+         "5"},
+        {"ProducerThrows",
+         [](const ContentSink& sink) -> int {
+             (void)sink(std::string(2000, 'n'));
+             throw std::runtime_error("no memory");
+         },
+         "threw"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(file, old);
+        unlink(Path("second.txt").c_str());
+        ASSERT_EQ(link(file.c_str(), Path("second.txt").c_str()), 0);  // forces the route
+        ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), oldTimes, 0), 0);
+        const std::string msg = RunInChild(false, [&] {
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{1000, 1000};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return std::string("setrlimit failed");
+            try {
+                return std::to_string(ReplaceFileStreamed(file, c.producer));
+            } catch (const std::runtime_error&) {
+                return std::string("threw");
+            }
+        });
+        EXPECT_EQ(msg, c.outcome);
+        EXPECT_EQ(ReadFile(file), old);
+        struct stat st {};
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtim.tv_sec, oldTimes[1].tv_sec);
+        EXPECT_EQ(st.st_mtim.tv_nsec, oldTimes[1].tv_nsec);
+        EXPECT_EQ(Entries(dir_), (std::set<std::string>{"notes.txt", "second.txt"}));
+    }
+}
+
+std::string HostTagOfThisMachine() {
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    std::string tag = std::string(host).substr(0, 64);
+    for (char& c : tag) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
+            c = '_';
+    }
+    return tag.empty() ? "_" : tag;
+}
+
+// Only what a killed save of this program left on this machine is removed, and only once it is a
+// minute old: a user's own ".tmp" files beside the notes, a save still running and one from
+// another machine on a shared folder keep theirs.
+TEST_F(AtomicFileTest, RemovesOnlyTemporariesOfGoneSavesFromThisHost) {
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::string host = HostTagOfThisMachine();
+    const std::string ours = ".notes.txt.tarvik-save." + host + ".";
+    const std::string dead = std::to_string(gone);
+    char oldStyle[64];
+    std::snprintf(oldStyle, sizeof oldStyle, ".notes.txt.%x.1.abc.tmp",
+                  static_cast<unsigned>(gone));
+    const std::set<std::string> kept = {
+        ".notes.txt.cafe.tmp",
+        ".notes.txt.bad.backup.tmp",
+        oldStyle,
+        ours + "1.deadbeef.tmp",              // init is alive
+        ours + dead + ".deadbee.tmp",         // not the pattern
+        ours + dead + ".DEADBEEF.tmp",        // not the pattern
+        ours + "0" + dead + ".deadbeef.tmp",  // not the pattern
+        ".notes.txt.tarvik-save.other-host." + dead + ".deadbeef.tmp",
+        ".other.txt.tarvik-save." + host + "." + dead + ".deadbeef.tmp",
+    };
+    const std::string fresh = ours + dead + ".0badcafe.tmp";
+    const std::string stale = ours + dead + ".deadbeef.tmp";
+    const struct timespec twoMinutesAgo[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
+    for (const std::string& name : kept) {
+        WriteFile(Path(name), "user data");
+        ASSERT_EQ(utimensat(AT_FDCWD, Path(name).c_str(), twoMinutesAgo, 0), 0);
+    }
+    WriteFile(Path(stale), "left by a killed save");
+    ASSERT_EQ(utimensat(AT_FDCWD, Path(stale).c_str(), twoMinutesAgo, 0), 0);
+    WriteFile(Path(fresh), "being written");
+
+    ASSERT_EQ(ReplaceFileContents(Path("notes.txt"), "new"), 0);
+    std::set<std::string> expected = kept;
+    expected.insert({fresh, "notes.txt"});
+    EXPECT_EQ(Entries(dir_), expected);
+    for (const std::string& name : kept) EXPECT_EQ(ReadFile(Path(name)), "user data") << name;
 }
 
 TEST_F(AtomicFileTest, FailedWriteMidwayKeepsOldContent) {

@@ -3,12 +3,35 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "core/NoteList.h"
 #include "tests/core/FakeRowView.h"
+
+// Counts the allocations of this program, so that a test can see how often a step allocates.
+namespace {
+std::size_t g_allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+    ++g_allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 using namespace tarvik;
 using tarvik::test::FakeRowView;
@@ -355,6 +378,21 @@ TEST(CoreNoteList, DeleteAndClear) {
     EXPECT_THROW(list.Delete(0), ListIndexError);
     Fill(list, {{"a", npNormal}});
     list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+}
+
+// Each Delete keeps its slot for reuse; the list of free slots grows by doubling, not by one.
+TEST(CoreNoteList, DeletesAllocateOnlyNowAndThen) {
+    constexpr int kNotes = 100000;
+    NoteList list;
+    for (int i = 0; i < kNotes; ++i) {
+        list.AddNote("n", "", "", npNormal, false);
+    }
+    const std::size_t before = g_allocations;
+    for (int i = kNotes - 1; i >= 0; --i) {
+        list.Delete(i);
+    }
+    EXPECT_LT(g_allocations - before, 64u);
     EXPECT_EQ(list.Count(), 0);
 }
 

@@ -214,9 +214,10 @@ TEST_F(TempFolderTest, WriteIntegerIsPlainDecimal) {
     }
 }
 
-std::string WriteErrorText(IniFile& ini, const std::string& key, const std::string& value) {
+std::string WriteErrorText(IniFile& ini, const std::string& key, const std::string& value,
+                           const std::string& section = "S") {
     try {
-        ini.WriteString("S", key, value);
+        ini.WriteString(section, key, value);
     } catch (const IniWriteError& e) {
         return e.what();
     }
@@ -226,22 +227,41 @@ std::string WriteErrorText(IniFile& ini, const std::string& key, const std::stri
 TEST_F(TempFolderTest, FailedWritesNameTheFullPath) {
     ASSERT_EQ(mkdir(Path("folder.ini").c_str(), 0755), 0);
     WriteFile(Path("t.ini"), "[S]\nk=1\n");
+    ASSERT_EQ(mkfifo(Path("pipe.ini").c_str(), 0644), 0);
     struct Case {
         const char* name;
         std::string path;
         std::string key;
         std::string value;
+        std::string section = "S";
     };
+    // Names the reader would take for something else cannot be stored either.
     const Case cases[] = {
         {"FolderMissing", Path("no/such.ini"), "k", "v"},
         {"TargetIsAFolder", Path("folder.ini"), "k", "v"},
+        {"TargetIsAPipe", Path("pipe.ini"), "k", "v"},
         {"LineBreakInValue", Path("t.ini"), "k", "a\nb"},
         {"EqualsInKey", Path("t.ini"), "a=b", "v"},
+        {"BlankBeforeKey", Path("t.ini"), " k", "v"},
+        {"TabAfterKey", Path("t.ini"), "k\t", "v"},
+        {"KeyLikeAComment", Path("t.ini"), ";k", "v"},
+        {"KeyLikeASection", Path("t.ini"), "[k", "v"},
+        {"KeyStartingWithAByteOrderMark", Path("t.ini"), "\xEF\xBB\xBFk", "v"},
+        {"BlankAfterSection", Path("t.ini"), "k", "v", "S "},
+        {"TabBeforeSection", Path("t.ini"), "k", "v", "\tS"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         IniFile ini(c.path);
-        EXPECT_EQ(WriteErrorText(ini, c.key, c.value), "Unable to write to " + c.path);
+        EXPECT_EQ(WriteErrorText(ini, c.key, c.value, c.section), "Unable to write to " + c.path);
+    }
+    EXPECT_EQ(IniFile(Path("pipe.ini")).ReadString("S", "k", "default"), "default");
+    // Inner blanks and brackets read back as they were written.
+    IniFile ini(Path("inner.ini"));
+    for (const auto& [section, key] :
+         {std::pair<std::string, std::string>{"S x", "k y"}, {"S[1", "k]"}, {"S", "a;b"}}) {
+        ini.WriteString(section, key, "v");
+        EXPECT_EQ(ini.ReadString(section, key, "none"), "v") << section << "/" << key;
     }
     EXPECT_EQ(ReadFile(Path("t.ini")), "[S]\nk=1\n");
 }
@@ -254,6 +274,20 @@ TEST_F(TempFolderTest, RelativePathReportedAsFullPath) {
     const std::string text = WriteErrorText(ini, "k", "v");
     ASSERT_EQ(chdir(cwd), 0);
     EXPECT_EQ(text, "Unable to write to " + Path("no/such.ini"));
+}
+
+// A file without any write permission bit was made read-only on purpose: root is refused too.
+TEST_F(TempFolderTest, FileWithoutWriteBitsRefusedWhoeverWrites) {
+    for (const mode_t mode : {0444, 0400, 0555, 0000}) {
+        SCOPED_TRACE(mode);
+        const std::string file = Path("ro.ini");
+        WriteFile(file, "[S]\r\nk=1\r\n");
+        chmod(file.c_str(), mode);
+        IniFile ini(file);
+        EXPECT_EQ(WriteErrorText(ini, "k", "2"), "Unable to write to " + file);
+        chmod(file.c_str(), 0644);
+        EXPECT_EQ(ReadFile(file), "[S]\r\nk=1\r\n");
+    }
 }
 
 TEST_F(TempFolderTest, ReadOnlyFileRefusedAndUntouched) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -244,6 +246,48 @@ TEST_F(TempFolderTest, SettingsBesideExecutableOrInUserConfiguration) {
             return got == c.expected ? std::string() : got;
         });
         EXPECT_EQ(msg, "");
+    }
+}
+
+// The installed program never uses a file beside itself, whoever runs it and even when an
+// earlier version left one there; any other copy does, wherever it lies.
+TEST_F(TempFolderTest, InstalledProgramUsesTheUserFolderBuildTreeItsOwn) {
+    for (const char* folder : {"usr/bin", "usr/local/src/tarvik/build", "portable"}) {
+        ASSERT_TRUE(std::filesystem::create_directories(Path(folder)));
+    }
+    WriteFile(Path("usr/bin/tarvik.ini"), "[Sort]\nAuto=0\n");
+    WriteFile(Path("portable/tarvik.ini"), "[Sort]\nAuto=0\n");
+    ASSERT_EQ(symlink(Path("usr/bin").c_str(), Path("bin").c_str()), 0);
+    const std::vector<std::string> installed = {Path("usr/local/bin"), Path("usr/bin")};
+    struct Case {
+        const char* name;
+        std::string exe;
+        std::vector<std::string> bins;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"Installed", Path("usr/bin/tarvik"), installed, "/cfg/tarvik/tarvik.ini"},
+        {"InstalledThroughALinkedFolder", Path("bin/tarvik"), installed, "/cfg/tarvik/tarvik.ini"},
+        {"InstalledListedThroughALink",
+         Path("usr/bin/tarvik"),
+         {Path("bin")},
+         "/cfg/tarvik/tarvik.ini"},
+        {"BuildTreeUnderUsr", Path("usr/local/src/tarvik/build/tarvik"), installed,
+         Path("usr/local/src/tarvik/build/tarvik.ini")},
+        {"PortableCopy", Path("portable/tarvik"), installed, Path("portable/tarvik.ini")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ChooseSettingsPath(c.exe, "/cfg", "/home/u", c.bins), c.expected);
+    }
+}
+
+TEST(SettingsPathTest, InstallFoldersAreTheConfiguredOnes) {
+    const std::vector<std::string> bins = InstallBinFolders();
+    ASSERT_FALSE(bins.empty());
+    for (const std::string& bin : bins) {
+        EXPECT_EQ(bin.front(), '/') << bin;
+        EXPECT_EQ(bin.substr(bin.size() - 4), "/bin") << bin;
     }
 }
 
