@@ -445,6 +445,65 @@ TEST_F(CoreNotesFile, FileErrorsAreReportedUnderTheirCaption) {
     }
 }
 
+// Whether a read reached the file's end decides whether a save may go over the file: what was
+// not read would be lost.
+TEST_F(CoreNotesFile, ReadTellsWhetherTheWholeFileWasRead) {
+    constexpr std::size_t kBlock = 1 << 20;
+    const std::string line = "a[||][||][||]1\r\n";
+    // A byte 26 that ends the reader's first block: only looking further tells the two apart.
+    std::string block(kBlock - 1, 'x');
+    block += '\x1a';
+    struct Row {
+        const char* name;
+        std::string bytes;
+        ReadEnd end;
+    };
+    const std::vector<Row> rows = {
+        {"plain file", line + line, ReadEnd::Whole},
+        {"empty file", "", ReadEnd::Whole},
+        {"byte 26 as the last byte", line + "\x1a", ReadEnd::Whole},
+        {"bytes after a byte 26", line + "\x1a" + line, ReadEnd::Cut},
+        {"byte 26 ending a block, file ends", block, ReadEnd::Whole},
+        {"byte 26 ending a block, more follows", block + "y", ReadEnd::Cut},
+    };
+    for (const auto& r : rows) {
+        const fs::path file = dir_ / "notes.txt";
+        WriteAll(file, r.bytes);
+        NoteList list;
+        RecordingReport report;
+        const ReadResult result = ReadNotesFile(file.string(), list, false, report);
+        EXPECT_EQ(result.end, r.end) << r.name;
+        EXPECT_TRUE(result.file.exists) << r.name;
+        EXPECT_EQ(result.file.size, static_cast<std::int64_t>(r.bytes.size())) << r.name;
+        EXPECT_TRUE(report.calls.empty()) << r.name;
+    }
+    NoteList list;
+    RecordingReport report;
+    EXPECT_EQ(ReadNotesFile((dir_ / "missing.txt").string(), list, false, report).end,
+              ReadEnd::Missing);
+    EXPECT_EQ(ReadNotesFile(dir_.string(), list, false, report).end, ReadEnd::Cut);
+}
+
+// A pipe named like a notes file would hold the program in open() until a writer came; a device
+// could hand out bytes forever. Both are refused at once.
+TEST_F(CoreNotesFile, PipesAndDevicesAreRefusedWithoutWaiting) {
+    const fs::path pipe = dir_ / "x.txt";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+    ::alarm(20);  // a read that blocks ends the test program instead of hanging the suite
+    for (const fs::path& path : {pipe, fs::path("/dev/zero")}) {
+        FakeRowView view;
+        NoteList list(&view);
+        RecordingReport report;
+        const ReadResult result = ReadNotesFile(path.string(), list, false, report);
+        EXPECT_EQ(result.end, ReadEnd::Cut) << path;
+        ASSERT_EQ(report.calls.size(), 1u) << path;
+        EXPECT_EQ(report.calls[0].text, "File access denied") << path;
+        EXPECT_EQ(report.calls[0].caption, "Ошибка чтения файла \r\n" + path.string());
+        EXPECT_EQ(list.Count(), 0) << path;
+    }
+    ::alarm(0);
+}
+
 TEST_F(CoreNotesFile, WriteErrorsAreReportedAndTheOldFileStays) {
     NoteList list;
     list.AddNote("new", "", "", npNormal, false);

@@ -130,10 +130,17 @@ TEST_F(SaveFaults, KilledSaveLeavesOldOrNewContentWhole) {
     }
     EXPECT_GT(sawOld + sawNew, 0);
 
-    // A later successful save leaves only the notes file in the folder.
+    // What the killed saves left are their own temporaries; a later save removes them once they
+    // are a minute old (a save that is merely slow must keep its file until then).
     Report report;
     ASSERT_TRUE(WriteNotesFile(target.string(), newList, report));
     EXPECT_EQ(ReadAll(target), newBytes);
+    const auto aMinuteAgo = fs::file_time_type::clock::now() - std::chrono::seconds(61);
+    for (const std::string& stray : Strays(dir, "notes.txt")) {
+        EXPECT_EQ(stray.rfind(".notes.txt.tarvik-save.", 0), 0u) << stray;
+        fs::last_write_time(dir / stray, aMinuteAgo);
+    }
+    ASSERT_TRUE(WriteNotesFile(target.string(), newList, report));
     EXPECT_EQ(Strays(dir, "notes.txt"), std::vector<std::string>{});
 }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,17 @@ namespace tarvik::test {
 namespace {
 
 const ShownDialog kQuestion{"question", kSaveQuestionText, kSaveQuestionCaption, 0};
+
+// The bytes a save of the harness's list writes.
+std::string RefBytes(const Harness& h) {
+    std::string out;
+    for (int i = 0; i < h.notes.Count(); ++i) {
+        const TNote& n = h.notes.Item(i);
+        out += n.Note + "[||]" + n.Comment + "[||]" + n.URL + "[||]" +
+               std::to_string(unsigned{n.Priority}) + "\r\n";
+    }
+    return out;
+}
 
 std::vector<std::string> Kinds(const std::vector<ShownDialog>& shown) {
     std::vector<std::string> out;
@@ -64,8 +77,9 @@ TEST(DocumentLifecycle, CaptionNameAndModifiedThroughASession) {
     EXPECT_EQ(h.window.caption, "Tarvik - list.txt");
     EXPECT_EQ(ReadBytes(path), NotesBytes({{"a", 1}, {"b", 1}}));
 
-    // A named, unchanged document is written again, without a dialog.
-    WriteBytes(path, "changed elsewhere");
+    // A named, unchanged document is written again, without a dialog (also when its file has
+    // gone meanwhile).
+    std::filesystem::remove(path);
     h.window.shown.clear();
     h.doc.btnSaveClick();
     EXPECT_TRUE(h.window.shown.empty());
@@ -323,6 +337,176 @@ TEST(DocumentOpen, BadPriorityBindsTheFileAndShowsTheNotesRead) {
     }
 }
 
+// A file that was not read to its end keeps its name in the caption, but no Save goes over it
+// unless the user picks it in the save dialog: the notes after the stop would be lost.
+TEST(DocumentSave, FileReadPartWayIsWrittenOnlyWhereTheUserChooses) {
+    struct Case {
+        const char* name;
+        std::string bytes;  // empty: a named pipe
+        std::vector<std::string> notesRead;
+    };
+    const Case cases[] = {
+        {"bad priority on line 3",
+         NotesBytes({{"a", 1}, {"b", 2}}) + "c[||][||][||]x\r\n" + NotesBytes({{"d", 1}, {"e", 1}}),
+         {"a", "b"}},
+        {"line ends of LF alone", "a[||][||][||]1\nb[||][||][||]1\n", {}},
+        {"bytes after a byte 26", NotesBytes({{"a", 1}}) + "\x1a" + NotesBytes({{"b", 1}}), {"a"}},
+        {"a pipe", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        const std::string path = h.dir.Path("notes.txt");
+        if (c.bytes.empty()) {
+            ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+        } else {
+            WriteBytes(path, c.bytes);
+        }
+        h.window.openAnswer = path;
+        try {
+            h.doc.btnOpenClick();
+        } catch (const ConversionError&) {
+        }
+        EXPECT_EQ(h.window.caption, "Tarvik - notes.txt");
+        EXPECT_EQ(h.NoteTexts(), c.notesRead);
+        EXPECT_FALSE(h.doc.Modified());
+
+        // A plain Save, and Save after a change, with the dialog cancelled: nothing written.
+        for (const bool change : {false, true}) {
+            if (change) {
+                h.AddByUser("new");
+            }
+            h.window.shown.clear();
+            h.doc.btnSaveClick();
+            EXPECT_EQ(Kinds(h.window.shown), std::vector<std::string>{"save"});
+            EXPECT_EQ(h.doc.Modified(), change);
+            EXPECT_EQ(h.window.caption, change ? "Tarvik - notes.txt (*)" : "Tarvik - notes.txt");
+        }
+        if (!c.bytes.empty()) {
+            EXPECT_EQ(ReadBytes(path), c.bytes);
+        }
+
+        // A name chosen in the dialog is written and becomes the document's file.
+        const std::string other = h.dir.Path("other.txt");
+        h.window.saveAnswer = other;
+        h.window.shown.clear();
+        h.doc.btnSaveClick();
+        EXPECT_EQ(Kinds(h.window.shown), std::vector<std::string>{"save"});
+        std::vector<std::string> written = c.notesRead;
+        written.push_back("new");
+        EXPECT_EQ(h.NoteTexts(), written);
+        EXPECT_EQ(ReadBytes(other), RefBytes(h));
+        EXPECT_EQ(h.doc.CurrentFileName(), other);
+        EXPECT_EQ(h.window.caption, "Tarvik - other.txt");
+        EXPECT_FALSE(h.doc.Modified());
+        h.window.shown.clear();
+        h.doc.btnSaveClick();
+        EXPECT_TRUE(h.window.shown.empty()) << "the chosen file is the document's own now";
+    }
+}
+
+// A byte 26 that is the file's last byte hides nothing, and a missing file holds nothing: both
+// are saved over directly.
+TEST(DocumentSave, WholeOrMissingFileIsSavedDirectly) {
+    for (const bool missing : {false, true}) {
+        Harness h;
+        const std::string path = h.dir.Path("notes.txt");
+        if (!missing) {
+            WriteBytes(path, NotesBytes({{"a", 1}}) + "\x1a");
+        }
+        h.doc.LoadNotes(path);
+        h.AddByUser("b");
+        h.window.shown.clear();
+        h.doc.btnSaveClick();
+        EXPECT_TRUE(h.window.shown.empty()) << missing;
+        EXPECT_EQ(ReadBytes(path),
+                  missing ? NotesBytes({{"b", 1}}) : NotesBytes({{"a", 1}, {"b", 1}}));
+    }
+}
+
+// Another program's change to the document's file is replaced only after the user agrees.
+TEST(DocumentSave, AsksBeforeReplacingAFileAnotherProgramChanged) {
+    const std::string question =
+        "Файл notes.txt изменен другой программой.\r\nЗаменить его текущим списком?";
+    struct Case {
+        const char* name;
+        bool existsAtLoad;
+        std::function<void(const std::string&)> outside;  // what another program does
+        bool asked;
+    };
+    const Case cases[] = {
+        {"unchanged", true, [](const std::string&) {}, false},
+        {"rewritten", true,
+         [](const std::string& p) {
+             WriteBytes(p, NotesBytes({{"theirs", 0}}));
+         },
+         true},
+        {"replaced by a rename", true,
+         [](const std::string& p) {
+             WriteBytes(p + ".new", NotesBytes({{"mine", 1}}));
+             std::filesystem::rename(p + ".new", p);
+         },
+         true},
+        {"vanished", true, [](const std::string& p) { std::filesystem::remove(p); }, false},
+        {"made after a load that found none", false,
+         [](const std::string& p) { WriteBytes(p, "theirs"); }, true},
+    };
+    for (const auto& c : cases) {
+        for (const bool replace : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (replace ? ", Yes" : ", No"));
+            Harness h;
+            const std::string path = h.dir.Path("notes.txt");
+            if (c.existsAtLoad) {
+                WriteBytes(path, NotesBytes({{"mine", 1}}));
+            }
+            h.doc.LoadNotes(path);
+            h.window.shown.clear();
+            h.AddByUser("added");
+            c.outside(path);
+            const std::string theirs = ReadBytes(path);
+            h.window.replaceChanged = replace;
+            h.doc.btnSaveClick();
+
+            if (c.asked) {
+                const ShownDialog asked{"changed", question, "Файл изменен", 0};
+                EXPECT_EQ(h.window.shown, std::vector<ShownDialog>{asked});
+            } else {
+                EXPECT_TRUE(h.window.shown.empty());
+            }
+            const bool saved = !c.asked || replace;
+            EXPECT_EQ(h.doc.Modified(), !saved);
+            EXPECT_EQ(h.window.caption, saved ? "Tarvik - notes.txt" : "Tarvik - notes.txt (*)");
+            if (saved) {
+                EXPECT_EQ(ReadBytes(path), RefBytes(h));
+                // Our own save is the file as it is now: the next one asks nothing.
+                h.window.shown.clear();
+                h.doc.btnSaveClick();
+                EXPECT_TRUE(h.window.shown.empty());
+            } else {
+                EXPECT_EQ(ReadBytes(path), theirs);
+            }
+        }
+    }
+}
+
+// "No" is a save that did not happen: New keeps the list, as after a failed write.
+TEST(DocumentSave, KeepingTheChangedFileStopsTheCommandThatAsked) {
+    Harness h;
+    const std::string path = h.dir.Path("notes.txt");
+    WriteBytes(path, NotesBytes({{"mine", 1}}));
+    h.doc.LoadNotes(path);
+    h.AddByUser("added");
+    WriteBytes(path, "theirs");
+    h.window.question = SaveAnswer::Yes;
+    h.window.replaceChanged = false;
+    h.doc.btnNewClick();
+    EXPECT_EQ(Kinds(h.window.shown), (std::vector<std::string>{"question", "changed"}));
+    EXPECT_EQ(h.NoteTexts(), (std::vector<std::string>{"mine", "added"}));
+    EXPECT_EQ(h.doc.CurrentFileName(), path);
+    EXPECT_TRUE(h.doc.Modified());
+    EXPECT_EQ(ReadBytes(path), "theirs");
+}
+
 // ---- Start-up load -----------------------------------------------------------------------------
 
 class CurrentDir {
@@ -351,6 +535,7 @@ TEST(DocumentStartupLoad, FollowsTheStartupSettings) {
         {"only 1 switches it on", "[Startup]\r\nLoadFileAtStartup=2\r\n", "Tarvik.txt", ""},
         {"missing file is silent", "", "", ""},
         {"a folder is not a file", "", "Tarvik.txt/", ""},
+        {"nor is a pipe", "", "Tarvik.txt|", ""},
         {"stored relative name", "[Startup]\r\nLoadFileName=lists/mine.txt\r\n", "lists/mine.txt",
          "lists/mine.txt"},
         {"empty stored name", "[Startup]\r\nLoadFileName=\r\n", "Tarvik.txt", ""},
@@ -366,6 +551,9 @@ TEST(DocumentStartupLoad, FollowsTheStartupSettings) {
         }
         if (!c.create.empty() && c.create.back() == '/') {
             std::filesystem::create_directories(cwd + "/" + c.create);
+        } else if (!c.create.empty() && c.create.back() == '|') {
+            const std::string pipe = cwd + "/" + c.create.substr(0, c.create.size() - 1);
+            ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
         } else if (!c.create.empty()) {
             WriteBytes(cwd + "/" + c.create, NotesBytes({{"a", 1}}));
         }

@@ -1,0 +1,160 @@
+// The system calls of a save and of a read, seen through link-time wrappers of fsync, rename and
+// read (see CMakeLists.txt): faults that leave every file looking right until the power fails, or
+// that only a failing disk shows.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/AtomicFile.h"
+#include "core/NotesFile.h"
+#include "tests/core/FakeRowView.h"
+
+namespace {
+
+bool g_recording = false;
+std::vector<std::string> g_calls;
+std::string g_failReadsOf;  // the file whose reads fail after the first one
+int g_readsOfFile = 0;
+
+std::string PathOf(int fd) {
+    char buf[4096];
+    const ssize_t n =
+        readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : "?";
+}
+
+}  // namespace
+
+extern "C" {
+int __real_fsync(int fd);
+int __real_rename(const char* from, const char* to);
+ssize_t __real_read(int fd, void* buf, size_t count);
+
+int __wrap_fsync(int fd) {
+    if (g_recording) {
+        g_calls.push_back("fsync " + PathOf(fd));
+    }
+    return __real_fsync(fd);
+}
+
+int __wrap_rename(const char* from, const char* to) {
+    if (g_recording) {
+        g_calls.push_back(std::string("rename ") + from + " " + to);
+    }
+    return __real_rename(from, to);
+}
+
+ssize_t __wrap_read(int fd, void* buf, size_t count) {
+    if (!g_failReadsOf.empty() && PathOf(fd) == g_failReadsOf && ++g_readsOfFile > 1) {
+        errno = EIO;
+        return -1;
+    }
+    return __real_read(fd, buf, count);
+}
+}
+
+namespace tarvik {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Report : IFileErrorReport {
+    std::vector<std::string> texts, captions;
+    void ShowFileError(const std::string& text, const std::string& caption, unsigned) override {
+        texts.push_back(text);
+        captions.push_back(caption);
+    }
+};
+
+class SaveSyscalls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "tarvik-syscalls-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override {
+        g_recording = false;
+        g_calls.clear();
+        g_failReadsOf.clear();
+        fs::remove_all(dir_);
+    }
+    fs::path dir_;
+};
+
+// A power cut right after Save must find the old file or the new one: the new bytes reach the
+// disk before the rename makes them the file, and the rename reaches it before Save ends.
+TEST_F(SaveSyscalls, NewContentIsFlushedBeforeTheRenameAndTheFolderAfterIt) {
+    const std::string target = (dir_ / "notes.txt").string();
+    std::ofstream(target) << "old\r\n";
+    NoteList list;
+    list.AddNote("new", "", "", npNormal, false);
+    Report report;
+    g_recording = true;
+    ASSERT_TRUE(WriteNotesFile(target, list, report));
+    g_recording = false;
+
+    ASSERT_EQ(g_calls.size(), 3u) << ::testing::PrintToString(g_calls);
+    const std::string flushed = g_calls[0].substr(std::string("fsync ").size());
+    EXPECT_EQ(flushed.rfind((dir_ / ".notes.txt.tarvik-save.").string(), 0), 0u) << flushed;
+    EXPECT_EQ(g_calls[1], "rename " + flushed + " " + target);
+    EXPECT_EQ(g_calls[2], "fsync " + dir_.string());
+}
+
+// Written in place (a second name keeps the file from being replaced), the file itself is
+// flushed before the save counts as done, and nothing is renamed.
+TEST_F(SaveSyscalls, InPlaceSaveFlushesTheFile) {
+    const std::string target = (dir_ / "notes.txt").string();
+    std::ofstream(target) << "old\r\n";
+    ASSERT_EQ(link(target.c_str(), (dir_ / "second.txt").c_str()), 0);
+    g_recording = true;
+    ASSERT_EQ(ReplaceFileContents(target, "new\r\n"), 0);
+    g_recording = false;
+    EXPECT_EQ(g_calls, std::vector<std::string>{"fsync " + target});
+}
+
+// A read that fails after the first block: the error is reported under the read caption, and
+// the rows show exactly the notes read before it.
+TEST_F(SaveSyscalls, ReadFailureAfterTheFirstBlockShowsTheNotesRead) {
+    constexpr std::size_t kBlock = 1 << 20;
+    const std::string target = (dir_ / "notes.txt").string();
+    std::string bytes;
+    std::size_t whole = 0;  // lines that end within the first block
+    for (int i = 0; bytes.size() < 3 * kBlock; ++i) {
+        bytes += "note " + std::to_string(i) + "[||]comment[||]http://example.org[||]1\r\n";
+        if (bytes.size() <= kBlock) {
+            ++whole;
+        }
+    }
+    std::ofstream(target, std::ios::binary) << bytes;
+    test::FakeRowView view;
+    NoteList list(&view);
+    Report report;
+    g_failReadsOf = target;
+    g_readsOfFile = 0;
+    const ReadResult result = ReadNotesFile(target, list, true, report);
+    g_failReadsOf.clear();
+
+    EXPECT_EQ(result.end, ReadEnd::Cut);
+    EXPECT_EQ(report.texts, std::vector<std::string>{"I/O error 5"});
+    EXPECT_EQ(report.captions, std::vector<std::string>{"Ошибка чтения файла \r\n" + target});
+    ASSERT_EQ(list.Count(), static_cast<int>(whole));
+    std::vector<std::string> texts;
+    for (int i = 0; i < list.Count(); ++i) {
+        EXPECT_EQ(list.Item(i).Note, "note " + std::to_string(i));  // read order, not sorted
+        texts.push_back(list.Item(i).Note);
+    }
+    EXPECT_EQ(view.rows, texts);
+}
+
+}  // namespace
+}  // namespace tarvik
