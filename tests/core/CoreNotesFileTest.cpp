@@ -504,16 +504,34 @@ TEST_F(CoreNotesFile, PipesAndDevicesAreRefusedWithoutWaiting) {
     ::alarm(0);
 }
 
+// Also whoever runs the program: a file nobody may write, and a pipe or device, are refused.
 TEST_F(CoreNotesFile, WriteErrorsAreReportedAndTheOldFileStays) {
     NoteList list;
     list.AddNote("new", "", "", npNormal, false);
-    const fs::path path = dir_ / "nofolder" / "notes.txt";
-    RecordingReport report;
-    EXPECT_FALSE(WriteNotesFile(path.string(), list, report));
-    ASSERT_EQ(report.calls.size(), 1u);
-    EXPECT_EQ(report.calls[0].text, "Invalid filename");
-    EXPECT_EQ(report.calls[0].caption, "Ошибка записи в файл\r\n" + path.string());
-    EXPECT_EQ(report.calls[0].flags, 0x2010u);
+    const fs::path readOnly = dir_ / "readonly.txt";
+    WriteAll(readOnly, "old\r\n");
+    ::chmod(readOnly.c_str(), 0444);
+    const fs::path pipe = dir_ / "x.txt";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+    const struct {
+        fs::path path;
+        std::string text;
+    } rows[] = {
+        {dir_ / "nofolder" / "notes.txt", "Invalid filename"},
+        {readOnly, "File access denied"},
+        {pipe, "File access denied"},
+        {"/dev/null", "File access denied"},
+    };
+    for (const auto& r : rows) {
+        RecordingReport report;
+        EXPECT_FALSE(WriteNotesFile(r.path.string(), list, report)) << r.path;
+        ASSERT_EQ(report.calls.size(), 1u) << r.path;
+        EXPECT_EQ(report.calls[0].text, r.text) << r.path;
+        EXPECT_EQ(report.calls[0].caption, "Ошибка записи в файл\r\n" + r.path.string());
+        EXPECT_EQ(report.calls[0].flags, 0x2010u) << r.path;
+    }
+    EXPECT_EQ(ReadAll(readOnly), "old\r\n");
+    EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
 // Root may write anything: the refusals are checked in a child that has become nobody.

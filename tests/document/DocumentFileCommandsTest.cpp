@@ -364,8 +364,15 @@ TEST(DocumentSave, FileReadPartWayIsWrittenOnlyWhereTheUserChooses) {
         }
         h.window.openAnswer = path;
         try {
-            h.doc.btnOpenClick();
+            // A pipe is dropped: a file manager shows it like any other file.
+            c.bytes.empty() ? h.doc.OpenDroppedFile(path) : h.doc.btnOpenClick();
         } catch (const ConversionError&) {
+        }
+        if (c.bytes.empty()) {
+            EXPECT_EQ(h.window.shown,
+                      (std::vector<ShownDialog>{{"file error", "File access denied",
+                                                 std::string(kReadErrorCaption) + path,
+                                                 kFileErrorBoxFlags}}));
         }
         EXPECT_EQ(h.window.caption, "Tarvik - notes.txt");
         EXPECT_EQ(h.NoteTexts(), c.notesRead);
