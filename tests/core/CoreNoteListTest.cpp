@@ -12,6 +12,10 @@
 #include "core/NoteList.h"
 #include "tests/core/FakeRowView.h"
 
+// The replacements below pair malloc with free throughout; GCC sees only the library's operator
+// new inlined at a call site and calls the free a mismatch.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 // Counts the allocations of this program, so that a test can see how often a step allocates.
 namespace {
 std::size_t g_allocations = 0;
