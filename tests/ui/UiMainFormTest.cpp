@@ -552,11 +552,15 @@ TEST(UiMainFormStart, TheSidewaysRangeAtStartIsTheWidestTextPlusFour) {
     struct Case {
         const char* name;
         int rows;
+        int widest;  // characters of the widest text
     };
-    const Case cases[] = {{"FewRows", 3}, {"RowsForAVerticalBar", 60}};
+    const Case cases[] = {{"FewRows", 3, 120},
+                          {"RowsForAVerticalBar", 60, 120},
+                          {"RowsJustOverflowingNarrow", 14, 20},
+                          {"RowsForAVerticalBarNarrow", 60, 20}};
     for (const Case& c : cases) {
         TempSettings settings("");
-        const std::string wide(120, 'W');
+        const std::string wide(static_cast<std::size_t>(c.widest), 'W');
         std::string notes = wide + "[||][||][||]1\r\n";
         for (int i = 1; i < c.rows; ++i) {
             notes += "note[||][||][||]1\r\n";
@@ -573,8 +577,12 @@ TEST(UiMainFormStart, TheSidewaysRangeAtStartIsTheWidestTextPlusFour) {
             QFontMetrics(box->font()).horizontalAdvance(QString::fromLatin1(wide)) + 4;
         EXPECT_EQ(box->HorizontalExtent(), extent) << c.name;
         const QScrollBar* bar = box->horizontalScrollBar();
-        EXPECT_EQ(bar->maximum() + box->viewport()->width(), extent)
+        EXPECT_EQ(bar->maximum(), std::max(0, extent - box->viewport()->width()))
             << c.name << " max " << bar->maximum() << " viewport " << box->viewport()->width();
+        // Rows that do not fit keep their vertical bar.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(box->verticalScrollBar()->isVisible(), c.rows > 3) << c.name;
+        EXPECT_EQ(box->verticalScrollBar()->maximum() > 0, c.rows > 3) << c.name;
     }
 }
 
