@@ -18,9 +18,9 @@ void PrintTo(const IntCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class IntParseTest : public ::testing::TestWithParam<IntCase> {};
+class CoreIntParse : public ::testing::TestWithParam<IntCase> {};
 
-TEST_P(IntParseTest, ConvertsOrRefuses) {
+TEST_P(CoreIntParse, ConvertsOrRefuses) {
     const IntCase& c = GetParam();
     EXPECT_EQ(TryStrToInt(c.text), c.expected) << "text: '" << c.text << "'";
 }
@@ -56,7 +56,7 @@ const IntCase kAccepted[] = {
     {"HexZero", "$0", 0},
     {"BlanksBeforeHex", "  0x10", 16},
 };
-INSTANTIATE_TEST_SUITE_P(Accepted, IntParseTest, ::testing::ValuesIn(kAccepted),
+INSTANTIATE_TEST_SUITE_P(Accepted, CoreIntParse, ::testing::ValuesIn(kAccepted),
                          [](const auto& info) { return std::string(info.param.name); });
 
 const IntCase kRefused[] = {
@@ -94,7 +94,7 @@ const IntCase kRefused[] = {
     {"TrailingLf", "1\n", kFail},
     {"Delimiter", "[||]1", kFail},
 };
-INSTANTIATE_TEST_SUITE_P(Refused, IntParseTest, ::testing::ValuesIn(kRefused),
+INSTANTIATE_TEST_SUITE_P(Refused, CoreIntParse, ::testing::ValuesIn(kRefused),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "core/NotesFile.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
+#include "tests/support/ReferenceSort.h"
 
 namespace tarvik::test {
 namespace {
@@ -50,45 +51,15 @@ int RefCompare(const TNote& a, const TNote& b) {
     return a.Note.size() == b.Note.size() ? 0 : (a.Note.size() < b.Note.size() ? -1 : 1);
 }
 
-// The program's quicksort, step for step, so that equal notes end in the same order. It sorts
-// the places of the notes, so that a caller can follow one note.
-void RefQuickSort(const std::vector<TNote>& notes, std::vector<int>& v, int first, int last) {
-    for (;;) {
-        int i = first;
-        int j = last;
-        const TNote& pivot = notes[v[(first + last) / 2]];
-        do {
-            while (RefCompare(notes[v[i]], pivot) < 0) {
-                ++i;
-            }
-            while (RefCompare(notes[v[j]], pivot) > 0) {
-                --j;
-            }
-            if (i <= j) {
-                std::swap(v[i], v[j]);
-                ++i;
-                --j;
-            }
-        } while (i <= j);
-        if (first < j) {
-            RefQuickSort(notes, v, first, j);
-        }
-        first = i;
-        if (i >= last) {
-            return;
-        }
-    }
-}
-
 // Sorts the notes; gives where the note that stood at `followed` went.
 int RefSort(std::vector<TNote>& notes, int followed = -1) {
     std::vector<int> places(notes.size());
     for (std::size_t k = 0; k < places.size(); ++k) {
         places[k] = static_cast<int>(k);
     }
-    if (!places.empty()) {
-        RefQuickSort(notes, places, 0, static_cast<int>(places.size()) - 1);
-    }
+    // The program's quicksort, step for step, so that equal notes end in the same order. It
+    // sorts the places of the notes, so that a caller can follow one note.
+    ReferenceSort(places, [&notes](int a, int b) { return RefCompare(notes[a], notes[b]); });
     std::vector<TNote> sorted;
     int found = -1;
     for (std::size_t k = 0; k < places.size(); ++k) {
@@ -504,7 +475,7 @@ public:
         model_.folder = h_.dir.Path();
     }
 
-    static std::vector<std::string> Pool(const TempDir& dir) {
+    static std::vector<std::string> Pool(const TempFolder& dir) {
         return {dir.Path("a.txt"), dir.Path("b.txt"), dir.Path("sub/c.txt"),
                 dir.Path("missing/d.txt"), dir.Path("e.txt")};
     }

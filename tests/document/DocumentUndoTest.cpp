@@ -334,7 +334,7 @@ TEST(DocumentUndo, AfterTheOptionsReSortTheFlagFollowsTheNewHistory) {
 
 // ---- What the history holds ----------------------------------------------------------------
 
-TEST(UndoHistoryCost, ASortKeepsAtMostAnIndexPerNoteAndAnAutoSortedAddAFewBytes) {
+TEST(DocumentUndoHistoryCost, ASortKeepsAtMostAnIndexPerNoteAndAnAutoSortedAddAFewBytes) {
     constexpr int kCount = 200000;
     std::vector<int> order(kCount);
     std::iota(order.begin(), order.end(), 0);
@@ -355,7 +355,7 @@ TEST(UndoHistoryCost, ASortKeepsAtMostAnIndexPerNoteAndAnAutoSortedAddAFewBytes)
     EXPECT_EQ(add.target, 100001);
 }
 
-TEST(UndoHistoryCost, OldestStepsGoBeyondTheLimitButTheLastAlwaysStays) {
+TEST(DocumentUndoHistoryCost, OldestStepsGoBeyondTheLimitButTheLastAlwaysStays) {
     const TNote big{std::string(1000, 'x'), "", "", npNormal};
     const std::size_t stepBytes = UndoStep::Deleted(0, big).Bytes();
     UndoHistory history(stepBytes * 3);

@@ -1,13 +1,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,45 +18,10 @@
 #include "document/Interfaces.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempFolder.h"
 
 namespace tarvik::test {
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
-    // Under `base`: a test that saves thousands of times picks a memory file system there, where
-    // the flushes of an atomic replace cost nothing.
-    explicit TempDir(const std::filesystem::path& base) {
-        std::string pattern = (base / "tarvik-doc-XXXXXX");
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string Path(const std::string& name = "") const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-inline std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The list view: rows, one selection, and a log of the steps that a wrong order would change.
 class FakeView : public INotesView {
@@ -322,7 +284,7 @@ public:
 
 // A document wired to fakes, with a temporary folder for its files and its settings file.
 struct Harness {
-    TempDir dir;
+    TempFolder dir;
     FakeView view;
     NoteList notes{&view};
     FakeWindow window;

@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <functional>
 
+#include "tests/support/QtTestMain.h"
 #include "ui/MainCursor.h"
 #include "ui/TarvikAboutForm.h"
 
@@ -20,10 +21,16 @@
 namespace tarvik::ui {
 namespace {
 
-using testing_support::Settle;
 using testing_support::SendKey;
+using testing_support::Settle;
 using testing_support::U;
 using testing_support::WaitActive;
+
+// The hand cursor of the links, as the program installs it at start.
+const test::QtTestMainSteps kSteps(nullptr, [] {
+    InstallHandPointCursor();
+    return std::optional<int>();
+});
 
 void ShowActive(TfrmAbout& dialog) {
     dialog.show();
@@ -152,15 +159,5 @@ TEST(UiAboutForm, EachDialogLoadsThePictureAnew) {
 
 }  // namespace
 }  // namespace tarvik::ui
-
-int main(int argc, char** argv) {
-    // Test discovery runs the program at build time, where there may be no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    tarvik::ui::InstallHandPointCursor();
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
 
 #include "UiAboutFormTest.moc"

@@ -390,12 +390,3 @@ TEST(UiAddNoteEditor, ShowModalIsTrueOnlyForOk) {
 
 }  // namespace
 }  // namespace tarvik::ui
-
-int main(int argc, char** argv) {
-    // Test discovery runs the program at build time, where there may be no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -13,6 +13,7 @@
 #include "ui/ColorMap.h"
 
 #include "UiColorChoice.h"
+#include "tests/support/ModalAnswers.h"
 
 using namespace tarvik;
 using namespace tarvik::ui;
@@ -29,9 +30,8 @@ void PressKey(QWidget& widget, int key) {
 
 // Answers the colour dialog once it is up; `seen` gets the colour it opened at.
 void AnswerColorDialog(std::function<void(QColorDialog&)> answer, QColor* seen = nullptr) {
-    QTimer::singleShot(0, [answer, seen] {
-        QColorDialog& dialog = ColorDialog();
-        ASSERT_TRUE(dialog.isVisible());
+    test::AnswerNext<QColorDialog>([answer, seen](QColorDialog& dialog) {
+        EXPECT_EQ(&dialog, &ColorDialog());
         if (seen)
             *seen = dialog.currentColor();
         answer(dialog);
@@ -43,7 +43,7 @@ void Confirm(QColorDialog& dialog, QColor color) {
     dialog.accept();
 }
 
-class ColorDropDownTest : public ::testing::Test {
+class UiColorDropDown : public ::testing::Test {
 protected:
     void SetUp() override {
         control = new TColorDropDown(&window);
@@ -62,7 +62,7 @@ protected:
     std::vector<TColor> changes;
 };
 
-TEST_F(ColorDropDownTest, NewControlShowsDefaultPromptAndHoldsTheEighteenItems) {
+TEST_F(UiColorDropDown, NewControlShowsDefaultPromptAndHoldsTheEighteenItems) {
     EXPECT_EQ(control->ChoosedColor, -30);
     EXPECT_EQ(DefaultColorMark, -30);
     ASSERT_EQ(control->count(), 18);
@@ -76,14 +76,14 @@ TEST_F(ColorDropDownTest, NewControlShowsDefaultPromptAndHoldsTheEighteenItems) 
     EXPECT_TRUE(changes.empty());
 }
 
-TEST_F(ColorDropDownTest, StandardColoursInListOrder) {
+TEST_F(UiColorDropDown, StandardColoursInListOrder) {
     const std::array<TColor, 16> expected = {16777215, 12632256, 8421504,  0,       255,   128,
                                              65280,    32768,    16711680, 8388608, 65535, 32896,
                                              16776960, 8421376,  16711935, 8388736};
     EXPECT_EQ(StdColors, expected);
 }
 
-TEST_F(ColorDropDownTest, ReshownWindowKeepsExactlyEighteenItems) {
+TEST_F(UiColorDropDown, ReshownWindowKeepsExactlyEighteenItems) {
     window.hide();
     window.show();
     control->EnsureFilled();
@@ -105,10 +105,10 @@ void PrintTo(const ChoiceCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class ColorDropDownChoiceTest : public ColorDropDownTest,
+class UiColorDropDownChoice : public UiColorDropDown,
                                 public ::testing::WithParamInterface<ChoiceCase> {};
 
-TEST_P(ColorDropDownChoiceTest, UserChoiceSetsChoosedColorThenFiresOnChange) {
+TEST_P(UiColorDropDownChoice, UserChoiceSetsChoosedColorThenFiresOnChange) {
     const ChoiceCase& c = GetParam();
     control->setCurrentIndex(c.startIndex);
     control->ChoosedColor = 42;
@@ -124,7 +124,7 @@ TEST_P(ColorDropDownChoiceTest, UserChoiceSetsChoosedColorThenFiresOnChange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Choices, ColorDropDownChoiceTest,
+    Choices, UiColorDropDownChoice,
     ::testing::Values(ChoiceCase{"RedItem", 0, 5, false, 255},
                       ChoiceCase{"DefaultItem", 3, 0, false, DefaultColorMark},
                       ChoiceCase{"WhiteFirstSwatch", 0, 1, false, clWhite},
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{"ArrowUpToDefault", 1, 0, true, DefaultColorMark}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
-TEST_F(ColorDropDownTest, SelectingByProgramChangesNoColourAndFiresNothing) {
+TEST_F(UiColorDropDown, SelectingByProgramChangesNoColourAndFiresNothing) {
     control->ChoosedColor = 1234;
     for (int index : {5, 17, 0}) control->setCurrentIndex(index);
     EXPECT_EQ(control->ChoosedColor, 1234);
@@ -141,7 +141,7 @@ TEST_F(ColorDropDownTest, SelectingByProgramChangesNoColourAndFiresNothing) {
     EXPECT_FALSE(ColorDialog().isVisible());
 }
 
-TEST_F(ColorDropDownTest, ChooseItemTakesTheConfirmedColourAndStaysOnTheLastItem) {
+TEST_F(UiColorDropDown, ChooseItemTakesTheConfirmedColourAndStaysOnTheLastItem) {
     AnswerColorDialog([](QColorDialog& d) { Confirm(d, QColor(255, 255, 255)); });
     ChooseInList(*control, 17);
     EXPECT_EQ(control->ChoosedColor, 0xFFFFFF);
@@ -149,7 +149,7 @@ TEST_F(ColorDropDownTest, ChooseItemTakesTheConfirmedColourAndStaysOnTheLastItem
     EXPECT_EQ(changes, std::vector<TColor>{0xFFFFFF});
 }
 
-TEST_F(ColorDropDownTest, ArrowKeyOntoTheChooseItemOpensTheDialogAtOnce) {
+TEST_F(UiColorDropDown, ArrowKeyOntoTheChooseItemOpensTheDialogAtOnce) {
     control->setCurrentIndex(16);
     AnswerColorDialog([](QColorDialog& d) { Confirm(d, QColor(0x56, 0x34, 0x12)); });
     PressKey(*control, Qt::Key_Down);
@@ -157,7 +157,7 @@ TEST_F(ColorDropDownTest, ArrowKeyOntoTheChooseItemOpensTheDialogAtOnce) {
     EXPECT_EQ(control->ChoosedColor, 1193046);
 }
 
-TEST_F(ColorDropDownTest, CancelledDialogKeepsTheColourAndStillFiresOnChange) {
+TEST_F(UiColorDropDown, CancelledDialogKeepsTheColourAndStillFiresOnChange) {
     control->ChoosedColor = 255;
     const QColor customBefore = QColorDialog::customColor(0);
     AnswerColorDialog([](QColorDialog& d) {
@@ -172,7 +172,7 @@ TEST_F(ColorDropDownTest, CancelledDialogKeepsTheColourAndStillFiresOnChange) {
     EXPECT_EQ(QColorDialog::customColor(0), customBefore);
 }
 
-TEST_F(ColorDropDownTest, SharedDialogOpensAtTheLastConfirmedColourNotAtChoosedColor) {
+TEST_F(UiColorDropDown, SharedDialogOpensAtTheLastConfirmedColourNotAtChoosedColor) {
     TColorDropDown other(&window);
     other.ChoosePrompt = QStringLiteral("Выбрать цвет...");
     other.show();
@@ -211,10 +211,10 @@ void PrintTo(const DrawCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class ColorDropDownDrawTest : public ColorDropDownTest,
+class UiColorDropDownDraw : public UiColorDropDown,
                               public ::testing::WithParamInterface<DrawCase> {};
 
-TEST_P(ColorDropDownDrawTest, DrawsSwatchOrCentredText) {
+TEST_P(UiColorDropDownDraw, DrawsSwatchOrCentredText) {
     const DrawCase& c = GetParam();
     control->ChoosedColor = c.choosed;
     if (c.droppedDown)
@@ -254,7 +254,7 @@ TEST_P(ColorDropDownDrawTest, DrawsSwatchOrCentredText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Items, ColorDropDownDrawTest,
+    Items, UiColorDropDownDraw,
     ::testing::Values(
         DrawCase{"DefaultItem", 0, false, false, 255, false, 0},
         DrawCase{"GraySwatch", 3, false, false, 255, true, clGray},
@@ -266,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0}),
     [](const ::testing::TestParamInfo<DrawCase>& info) { return std::string(info.param.name); });
 
-TEST_F(ColorDropDownTest, ClosedFieldShowsTheChosenSwatch) {
+TEST_F(UiColorDropDown, ClosedFieldShowsTheChosenSwatch) {
     AnswerColorDialog([](QColorDialog& d) { Confirm(d, QColor(0x56, 0x34, 0x12)); });
     ChooseInList(*control, 17);
     window.activateWindow();
@@ -276,11 +276,3 @@ TEST_F(ColorDropDownTest, ClosedFieldShowsTheChosenSwatch) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,15 +1,20 @@
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QMessageBox>
+
 #include <stdexcept>
 #include <string>
 
 #include "core/NotesFile.h"
-#include "tests/ui/UiTestMain.h"
+#include "tests/support/ModalAnswers.h"
+#include "tests/support/QtTestMain.h"
 #include "ui/ErrorGuard.h"
 
 namespace tarvik::ui {
 namespace {
 
-using testing_support::AnswerNextMessageBox;
-using testing_support::SeenBox;
+using tarvik::test::AnswerNextMessageBox;
+using tarvik::test::SeenBox;
 
 struct TextCase {
     const char* name;
@@ -83,7 +88,3 @@ TEST(UiGuarded, ShowsNothingWhenTheHandlerSucceeds) {
 
 }  // namespace
 }  // namespace tarvik::ui
-
-int main(int argc, char** argv) {
-    return tarvik::ui::testing_support::RunUiTests(argc, argv);
-}

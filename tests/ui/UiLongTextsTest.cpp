@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -16,7 +18,9 @@
 
 #include <vector>
 #include "settings/Settings.h"
-#include "tests/ui/UiTestMain.h"
+#include "tests/support/ModalAnswers.h"
+#include "tests/support/QtTestMain.h"
+#include "tests/support/TempSettings.h"
 #include "ui/TarvikAddNote.h"
 #include "ui/TarvikMainForm.h"
 #include "ui/TarvikOptionsForm.h"
@@ -25,7 +29,7 @@
 namespace tarvik::ui {
 namespace {
 
-using testing_support::TempSettings;
+using tarvik::test::TempSettings;
 
 constexpr const char* kIni = "[Startup]\r\nLoadFileAtStartup=0\r\n[Sort]\r\nAuto=0\r\n";
 
@@ -41,11 +45,9 @@ std::string LongText(std::size_t length, unsigned char first = 0x20) {
 
 // Presses OK in the next modal dialog once it shows, and records that it did.
 void ConfirmNextDialog(bool& confirmed) {
-    QTimer::singleShot(0, [&confirmed] {
-        if (auto* editor = qobject_cast<TfrmAddNote*>(QApplication::activeModalWidget())) {
-            confirmed = true;
-            editor->BitBtn1->click();
-        }
+    test::AnswerNext<TfrmAddNote>([&confirmed](TfrmAddNote& editor) {
+        confirmed = true;
+        editor.BitBtn1->click();
     });
 }
 
@@ -197,21 +199,17 @@ TEST_F(UiHugeNote, EditorOpensOnHugeFieldsAndHandsThemBackWhole) {
     window->NotesBox->SelectRow(0);
     window->Doc()->Timer1Timer();
     bool seen = false;
-    QTimer::singleShot(0, [&seen, this] {
-        auto* editor = qobject_cast<TfrmAddNote*>(QApplication::activeModalWidget());
-        if (editor == nullptr) {
-            return;
-        }
+    test::AnswerNext<TfrmAddNote>([&seen, this](TfrmAddNote& editor) {
         seen = true;
-        for (QLineEdit* field : {editor->edNote, editor->edComment}) {
+        for (QLineEdit* field : {editor.edNote, editor.edComment}) {
             EXPECT_TRUE(field->isReadOnly());
             EXPECT_TRUE(FromNoteBytes(note).startsWith(field->text()));
             EXPECT_GE(field->text().size(), 1000);
         }
-        EXPECT_FALSE(editor->URLEdit->isReadOnly());
-        editor->URLEdit->setText(QStringLiteral("changed"));
-        editor->PriorityChooser->setCurrentIndex(2);
-        editor->BitBtn1->click();
+        EXPECT_FALSE(editor.URLEdit->isReadOnly());
+        editor.URLEdit->setText(QStringLiteral("changed"));
+        editor.PriorityChooser->setCurrentIndex(2);
+        editor.BitBtn1->click();
     });
     window->acEdit->trigger();
     ASSERT_TRUE(seen);
@@ -224,7 +222,3 @@ TEST_F(UiHugeNote, EditorOpensOnHugeFieldsAndHandsThemBackWhole) {
 
 }  // namespace
 }  // namespace tarvik::ui
-
-int main(int argc, char** argv) {
-    return tarvik::ui::testing_support::RunUiTests(argc, argv);
-}

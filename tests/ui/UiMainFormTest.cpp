@@ -1,3 +1,7 @@
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QMessageBox>
+
 #include <QAction>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -27,15 +31,17 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/UiTestMain.h"
+#include "tests/support/ModalAnswers.h"
+#include "tests/support/QtTestMain.h"
+#include "tests/support/TempSettings.h"
 #include "ui/TarvikMainForm.h"
 
 namespace tarvik::ui {
 namespace {
 
-using testing_support::AnswerNextMessageBox;
-using testing_support::SeenBox;
-using testing_support::TempSettings;
+using tarvik::test::AnswerNextMessageBox;
+using tarvik::test::SeenBox;
+using tarvik::test::TempSettings;
 
 constexpr const char* kIni = "[Startup]\r\nLoadFileAtStartup=0\r\n[Sort]\r\nAuto=0\r\n";
 
@@ -140,24 +146,6 @@ TEST_F(UiMainForm, ContextMenuItemsSpellTheirKeysAndGreyWithTheirActions) {
     }
 }
 
-// Runs `answer` on the file dialog that the next command shows, once it is up.
-void WhenFileDialog(std::function<void(QFileDialog&)> answer) {
-    auto* poll = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, tries, answer] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr && ++*tries < 300) {
-            return;
-        }
-        poll->stop();
-        poll->deleteLater();
-        if (dialog != nullptr) {
-            answer(*dialog);
-        }
-    });
-    poll->start(10);
-}
-
 // Every widget of a file dialog, its completion list included, still alive or on screen.
 int FileDialogLeftovers(const QWidget* mainWindow) {
     int left = 0;
@@ -196,14 +184,14 @@ TEST_F(UiMainForm, FileDialogsCarryTheirTitlesFilterAndOptions) {
     };
     window->show();
     Seen open;
-    WhenFileDialog(look(open));
+    test::AnswerNext<QFileDialog>(look(open));
     window->acOpen->trigger();
     EXPECT_EQ(open.title, QStringLiteral("Открыть список"));
     EXPECT_EQ(open.fileMode, QFileDialog::ExistingFile);
     EXPECT_EQ(open.acceptMode, QFileDialog::AcceptOpen);
 
     Seen save;
-    WhenFileDialog(look(save));
+    test::AnswerNext<QFileDialog>(look(save));
     window->acSave->trigger();  // no file yet: Save asks for a name
     // The save title is spelt with a Latin "p" as its fourth letter.
     EXPECT_EQ(save.title, QStringLiteral("Сохpанить список"));
@@ -229,7 +217,7 @@ TEST_F(UiMainForm, EachFileCommandShowsAFreshDialogAndCarriesTheNameAndFolder) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
 
     QFileDialog* shown = nullptr;
-    WhenFileDialog([&](QFileDialog& dialog) {
+    test::AnswerNext<QFileDialog>([&](QFileDialog& dialog) {
         shown = &dialog;
         dialog.setDirectory(folder);
         auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -251,7 +239,7 @@ TEST_F(UiMainForm, EachFileCommandShowsAFreshDialogAndCarriesTheNameAndFolder) {
 
     QStringList startedWith;
     QFileDialog* second = nullptr;
-    WhenFileDialog([&](QFileDialog& dialog) {
+    test::AnswerNext<QFileDialog>([&](QFileDialog& dialog) {
         second = &dialog;
         startedWith = dialog.selectedFiles();
         dialog.reject();
@@ -262,7 +250,7 @@ TEST_F(UiMainForm, EachFileCommandShowsAFreshDialogAndCarriesTheNameAndFolder) {
 
     window->acNew->trigger();
     QString saveFolder;
-    WhenFileDialog([&](QFileDialog& dialog) {
+    test::AnswerNext<QFileDialog>([&](QFileDialog& dialog) {
         saveFolder = dialog.directory().absolutePath();
         dialog.reject();
     });
@@ -711,7 +699,3 @@ TEST(UiMainFormToolBar, DisabledGlyphsAreGreyedOnLightAndDarkPalettes) {
 
 }  // namespace
 }  // namespace tarvik::ui
-
-int main(int argc, char** argv) {
-    return tarvik::ui::testing_support::RunUiTests(argc, argv);
-}

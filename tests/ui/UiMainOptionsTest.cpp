@@ -1,3 +1,6 @@
+#include <gtest/gtest.h>
+#include <QApplication>
+
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
@@ -11,7 +14,9 @@
 
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
-#include "tests/ui/UiTestMain.h"
+#include "tests/support/ModalAnswers.h"
+#include "tests/support/QtTestMain.h"
+#include "tests/support/TempSettings.h"
 #include "ui/ColorDropDown.h"
 #include "ui/TarvikMainForm.h"
 #include "ui/TarvikOptionsForm.h"
@@ -19,7 +24,7 @@
 namespace tarvik::ui {
 namespace {
 
-using testing_support::TempSettings;
+using tarvik::test::TempSettings;
 
 // A yellow list without automatic sorting.
 constexpr const char* kIni =
@@ -61,15 +66,15 @@ protected:
     // whether the dialog that came up was the options dialog.
     bool RunOptions(const std::function<void(TOptionsForm&)>& answer) {
         bool found = false;
-        QTimer::singleShot(0, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
+        test::AnswerNextModal([&](QWidget* modal) {
             auto* form = qobject_cast<TOptionsForm*>(modal);
             found = form != nullptr;
             if (form != nullptr) {
                 answer(*form);
-            } else if (modal != nullptr) {
+            } else {
                 modal->close();
             }
+            return true;
         });
         window->acOptions->trigger();
         return found;
@@ -128,7 +133,3 @@ TEST_F(UiMainWindowOptions, CancelKeepsTheListAsItWas) {
 
 }  // namespace
 }  // namespace tarvik::ui
-
-int main(int argc, char** argv) {
-    return tarvik::ui::testing_support::RunUiTests(argc, argv);
-}

@@ -1,3 +1,7 @@
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QTimer>
+
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QFontMetrics>
@@ -13,13 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/UiTestMain.h"
+#include "tests/support/QtTestMain.h"
+#include "tests/support/TempSettings.h"
 #include "ui/TarvikMainForm.h"
 
 namespace tarvik::ui {
 namespace {
 
-using testing_support::TempSettings;
+using tarvik::test::TempSettings;
 
 // Background yellow, high red, normal blue, low green: no two alike, none a palette colour.
 constexpr const char* kIni =
@@ -603,7 +608,3 @@ TEST_F(UiNotesBox, ADroppedNotesFileIsOpenedInTheList) {
 
 }  // namespace
 }  // namespace tarvik::ui
-
-int main(int argc, char** argv) {
-    return tarvik::ui::testing_support::RunUiTests(argc, argv);
-}

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <QDir>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +29,9 @@
 #include "ui/ColorMap.h"
 
 #include "UiColorChoice.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/ModalAnswers.h"
+#include "tests/support/QtTestMain.h"
 #include "ui/TGroupBox.h"
 #include "ui/TarvikOptionsForm.h"
 
@@ -40,16 +44,10 @@ using tarvik::ui::testing_support::ChooseInList;
 using tarvik::ui::testing_support::Mapped;
 
 QByteArray FileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return QByteArray::fromStdString(test::ReadBytes(path.toStdString()));
 }
 
-// Runs `answer` on the next modal window that comes up.
-void WhenModal(std::function<void(QWidget*)> answer) {
-    QTimer::singleShot(0, [answer] { answer(QApplication::activeModalWidget()); });
-}
-
-class OptionsFormTest : public ::testing::Test {
+class UiOptionsForm : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
@@ -78,7 +76,7 @@ protected:
 // No caption or control touches a frame line: each child of a group box, a nested group box
 // with its caption included, lies inside the frame with at least a pixel to spare and clear of
 // the caption; and the frame is drawn where the box says, broken behind the caption.
-TEST_F(OptionsFormTest, GroupBoxesKeepTextsAndControlsOffTheirFrameLines) {
+TEST_F(UiOptionsForm, GroupBoxesKeepTextsAndControlsOffTheirFrameLines) {
     auto form = Open();
     for (TGroupBox* group :
          {form->GroupBox1, form->ColorsGroup, form->GroupBox2, form->GroupBox3}) {
@@ -106,7 +104,7 @@ TEST_F(OptionsFormTest, GroupBoxesKeepTextsAndControlsOffTheirFrameLines) {
     EXPECT_GT(form->GroupBox2->y(), form->ColorsGroup->FrameRect().top() + 1);
 }
 
-TEST_F(OptionsFormTest, FirstRunWithoutSettingsFileShowsDefaults) {
+TEST_F(UiOptionsForm, FirstRunWithoutSettingsFileShowsDefaults) {
     auto form = Open();
     EXPECT_TRUE(form->AutoLoadCheckBox->isChecked());
     EXPECT_EQ(form->AutoLoadFileName->text(), QStringLiteral("Tarvik.txt"));
@@ -127,7 +125,7 @@ TEST_F(OptionsFormTest, FirstRunWithoutSettingsFileShowsDefaults) {
     EXPECT_FALSE(QFile::exists(path)) << "opening the dialog writes nothing";
 }
 
-TEST_F(OptionsFormTest, LayoutTextsKeyboardAndTabOrder) {
+TEST_F(UiOptionsForm, LayoutTextsKeyboardAndTabOrder) {
     auto form = Open();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Параметры Tarvik"));
     EXPECT_EQ(form->size(), QSize(348, 230));
@@ -172,10 +170,10 @@ void PrintTo(const PickCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class OptionsFormPickTest : public OptionsFormTest,
+class UiOptionsFormPick : public UiOptionsForm,
                             public ::testing::WithParamInterface<PickCase> {};
 
-TEST_P(OptionsFormPickTest, PickedColourIsWrittenAndShownNextTime) {
+TEST_P(UiOptionsFormPick, PickedColourIsWrittenAndShownNextTime) {
     const PickCase& c = GetParam();
     {
         auto form = Open();
@@ -192,7 +190,7 @@ TEST_P(OptionsFormPickTest, PickedColourIsWrittenAndShownNextTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Picks, OptionsFormPickTest,
+    Picks, UiOptionsFormPick,
     ::testing::Values(PickCase{"RedForHighIsItsDefault", &TOptionsForm::HiColor, 5, kKeyHi, 255, 0,
                                DefaultColorMark},
                       PickCase{"GrayForLowIsItsDefault", &TOptionsForm::LoColor, 3, kKeyLo, 8421504,
@@ -203,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                                kKeyNorm, -2147483640, 0, DefaultColorMark}),
     [](const ::testing::TestParamInfo<PickCase>& info) { return std::string(info.param.name); });
 
-TEST_F(OptionsFormTest, PreviewsFollowEachPickAndDefaultMeansTheBuiltInColour) {
+TEST_F(UiOptionsForm, PreviewsFollowEachPickAndDefaultMeansTheBuiltInColour) {
     auto form = Open();
     ChooseInList(*form->BkColor, 1);
     ChooseInList(*form->HiColor, 9);
@@ -217,12 +215,12 @@ TEST_F(OptionsFormTest, PreviewsFollowEachPickAndDefaultMeansTheBuiltInColour) {
     EXPECT_EQ(form->LoExample->palette().color(QPalette::Window), Mapped(clWindow));
 }
 
-TEST_F(OptionsFormTest, OffTableColourIsWrittenAndSelectsTheLastItemNextTime) {
+TEST_F(UiOptionsForm, OffTableColourIsWrittenAndSelectsTheLastItemNextTime) {
     {
         auto form = Open();
-        QTimer::singleShot(0, [] {
-            ColorDialog().setCurrentColor(QColor(0x56, 0x34, 0x12));
-            ColorDialog().accept();
+        test::AnswerNext<QColorDialog>([](QColorDialog& dialog) {
+            dialog.setCurrentColor(QColor(0x56, 0x34, 0x12));
+            dialog.accept();
         });
         ChooseInList(*form->HiColor, 17);
         EXPECT_EQ(form->HiExample->palette().color(QPalette::WindowText), QColor(0x56, 0x34, 0x12));
@@ -235,7 +233,7 @@ TEST_F(OptionsFormTest, OffTableColourIsWrittenAndSelectsTheLastItemNextTime) {
     EXPECT_EQ(form->HiColor->ChoosedColor, 1193046);
 }
 
-TEST_F(OptionsFormTest, StartColoursFromMemoryByTheDefaultStandardOtherRule) {
+TEST_F(UiOptionsForm, StartColoursFromMemoryByTheDefaultStandardOtherRule) {
     current.ColorBk = clWindowText;  // a system colour, not this setting's default
     current.ColorHi = clRed;         // stored explicitly, still the default
     current.ColorNorm = clGray;      // another setting's default is just a standard colour
@@ -252,7 +250,7 @@ TEST_F(OptionsFormTest, StartColoursFromMemoryByTheDefaultStandardOtherRule) {
     EXPECT_EQ(form->HiExample->palette().color(QPalette::Window), Mapped(clWindowText));
 }
 
-TEST_F(OptionsFormTest, StartupKeysComeFromTheFile) {
+TEST_F(UiOptionsForm, StartupKeysComeFromTheFile) {
     IniFile ini = Ini();
     ini.WriteInteger(kSectionStartup, kKeyLoadFileAtStartup, 2);
     ini.WriteString(kSectionStartup, kKeyLoadFileName, "/home/u/мои заметки.txt");
@@ -268,7 +266,7 @@ TEST_F(OptionsFormTest, StartupKeysComeFromTheFile) {
     EXPECT_TRUE(form->ChooseAutoLoadFile->isEnabled());
 }
 
-TEST_F(OptionsFormTest, OkOnANewFileWritesTheSevenKeysInOrder) {
+TEST_F(UiOptionsForm, OkOnANewFileWritesTheSevenKeysInOrder) {
     current.AutoSort = false;
     auto form = Open();
     form->OKButton->click();
@@ -282,7 +280,7 @@ TEST_F(OptionsFormTest, OkOnANewFileWritesTheSevenKeysInOrder) {
                              "Bk=-2147483643 Hi=255 Norm=-2147483640 Lo=8421504 [Sort] Auto=0"));
 }
 
-TEST_F(OptionsFormTest, UncheckedStartupStillWritesTheFieldText) {
+TEST_F(UiOptionsForm, UncheckedStartupStillWritesTheFieldText) {
     auto form = Open();
     form->AutoLoadCheckBox->click();
     form->AutoLoadFileName->setText(QStringLiteral("другой.txt"));
@@ -293,7 +291,7 @@ TEST_F(OptionsFormTest, UncheckedStartupStillWritesTheFieldText) {
 
 // The start-up name goes back byte for byte while the field still shows it; an edited name is
 // written in the locale's encoding (UTF-8).
-TEST_F(OptionsFormTest, StartupNameKeepsItsBytesUntilEdited) {
+TEST_F(UiOptionsForm, StartupNameKeepsItsBytesUntilEdited) {
     const struct {
         const char* name;
         std::string stored;
@@ -321,7 +319,7 @@ TEST_F(OptionsFormTest, StartupNameKeepsItsBytesUntilEdited) {
 
 // The file button shows the Open command's dialog afresh: it starts at the name last chosen by
 // either, its choice becomes the next starting name, and a cancel changes nothing.
-TEST_F(OptionsFormTest, FileButtonShowsTheOpenDialogAndSharesItsName) {
+TEST_F(UiOptionsForm, FileButtonShowsTheOpenDialogAndSharesItsName) {
     const QString earlier = dir.filePath(QStringLiteral("earlier.txt"));
     const QString chosen = dir.filePath(QStringLiteral("notes.txt"));
     QFile(earlier).open(QIODevice::WriteOnly);
@@ -330,12 +328,11 @@ TEST_F(OptionsFormTest, FileButtonShowsTheOpenDialogAndSharesItsName) {
     auto form = Open();
     QFileDialog* seen = nullptr;
     QStringList startedWith;
-    WhenModal([&](QWidget* modal) {
-        seen = qobject_cast<QFileDialog*>(modal);
-        ASSERT_NE(seen, nullptr);
-        startedWith = seen->selectedFiles();
-        seen->selectFile(chosen);
-        static_cast<QDialog*>(seen)->accept();
+    test::AnswerNext<QFileDialog>([&](QFileDialog& dialog) {
+        seen = &dialog;
+        startedWith = dialog.selectedFiles();
+        dialog.selectFile(chosen);
+        static_cast<QDialog&>(dialog).accept();
     });
     form->ChooseAutoLoadFile->click();
     ASSERT_NE(seen, nullptr);
@@ -346,14 +343,15 @@ TEST_F(OptionsFormTest, FileButtonShowsTheOpenDialogAndSharesItsName) {
     EXPECT_TRUE(form->findChildren<QFileDialog*>().isEmpty()) << "the dialog is released";
 
     form->AutoLoadFileName->setText(QStringLiteral("kept.txt"));
-    WhenModal([&](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Открыть список"));
-        EXPECT_EQ(dialog->selectedFiles(), QStringList{chosen});
-        dialog->reject();
+    bool asked = false;
+    test::AnswerNext<QFileDialog>([&](QFileDialog& dialog) {
+        asked = true;
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Открыть список"));
+        EXPECT_EQ(dialog.selectedFiles(), QStringList{chosen});
+        dialog.reject();
     });
     form->ChooseAutoLoadFile->click();
+    EXPECT_TRUE(asked);
     EXPECT_EQ(form->AutoLoadFileName->text(), QStringLiteral("kept.txt"));
     EXPECT_EQ(fileDialogs.openName, chosen);
 }
@@ -368,10 +366,10 @@ void PrintTo(const CancelCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class OptionsFormCancelTest : public OptionsFormTest,
+class UiOptionsFormCancel : public UiOptionsForm,
                               public ::testing::WithParamInterface<CancelCase> {};
 
-TEST_P(OptionsFormCancelTest, WritesNothing) {
+TEST_P(UiOptionsFormCancel, WritesNothing) {
     const QByteArray before = "; mine\r\n[Sort]\r\nAuto = 0\r\n[Colors]\r\nBk=$FF\r\n";
     {
         QFile file(path);
@@ -391,7 +389,7 @@ TEST_P(OptionsFormCancelTest, WritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Ways, OptionsFormCancelTest,
+    Ways, UiOptionsFormCancel,
     ::testing::Values(CancelCase{"CancelButton", [](TOptionsForm& f) { f.CancelButton->click(); }},
                       CancelCase{"EscKey",
                                  [](TOptionsForm& f) {
@@ -416,18 +414,32 @@ FailedOk OkOnUnwritableFile(const std::string& settingsPath, FileDialogMemory& f
     Settings current;
     TOptionsForm form(nullptr, current, settingsPath, fileDialogs);
     form.show();
-    WhenModal([&](QWidget* modal) {
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            outcome.report = box->text();
-            box->accept();
-        }
+    test::AnswerNext<QMessageBox>([&outcome](QMessageBox& box) {
+        outcome.report = box.text();
+        box.accept();
     });
     form.OKButton->click();
     outcome.result = form.result();
     return outcome;
 }
 
-TEST_F(OptionsFormTest, FailedWriteIsReportedAndTheDialogStillClosesWithOk) {
+// The unprivileged copy of this program that the read-only case starts: it answers by its exit
+// code and runs no tests.
+std::optional<int> ConfirmOnReadOnlyFileInCopy() {
+    const QByteArray ini = qgetenv(kChildIniVariable);
+    if (ini.isEmpty()) {
+        return std::nullopt;
+    }
+    FileDialogMemory fileDialogs;
+    const FailedOk outcome = OkOnUnwritableFile(ini.toStdString(), fileDialogs);
+    const bool reported = outcome.report.startsWith(QStringLiteral("Unable to write to ") +
+                                                    QString::fromLocal8Bit(ini));
+    return reported && outcome.result == QDialog::Accepted ? 0 : 1;
+}
+
+const test::QtTestMainSteps kSteps(nullptr, ConfirmOnReadOnlyFileInCopy);
+
+TEST_F(UiOptionsForm, FailedWriteIsReportedAndTheDialogStillClosesWithOk) {
     // A folder where the file should be: no user, root included, can write it.
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("tarvik.ini")));
     const FailedOk outcome = OkOnUnwritableFile(path.toStdString(), fileDialogs);
@@ -436,7 +448,7 @@ TEST_F(OptionsFormTest, FailedWriteIsReportedAndTheDialogStillClosesWithOk) {
     EXPECT_EQ(outcome.result, QDialog::Accepted);
 }
 
-TEST_F(OptionsFormTest, ReadOnlySettingsFileIsReportedAndLeftAsItWas) {
+TEST_F(UiOptionsForm, ReadOnlySettingsFileIsReportedAndLeftAsItWas) {
     const QByteArray before = "[Colors]\r\nHi=128\r\n";
     {
         QFile file(path);
@@ -483,7 +495,7 @@ struct RecordingView : IRowView {
     std::vector<std::string> rows;
 };
 
-TEST_F(OptionsFormTest, SwitchingAutomaticSortingOnSortsTheListAfterOk) {
+TEST_F(UiOptionsForm, SwitchingAutomaticSortingOnSortsTheListAfterOk) {
     current.AutoSort = false;
     RecordingView view;
     NoteList list(&view);
@@ -500,18 +512,3 @@ TEST_F(OptionsFormTest, SwitchingAutomaticSortingOnSortsTheListAfterOk) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    if (const QByteArray ini = qgetenv(kChildIniVariable); !ini.isEmpty()) {
-        FileDialogMemory fileDialogs;
-        const FailedOk outcome = OkOnUnwritableFile(ini.toStdString(), fileDialogs);
-        const bool reported = outcome.report.startsWith(QStringLiteral("Unable to write to ") +
-                                                        QString::fromLocal8Bit(ini));
-        return reported && outcome.result == QDialog::Accepted ? 0 : 1;
-    }
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QMenu>
 #include <QMessageBox>
@@ -5,7 +7,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "tests/ui/UiTestMain.h"
+#include "tests/support/ModalAnswers.h"
+#include "tests/support/QtTestMain.h"
+#include "tests/support/TempSettings.h"
 #include "ui/QtTranslation.h"
 #include "ui/TarvikMainForm.h"
 
@@ -13,7 +17,18 @@
 namespace tarvik::ui {
 namespace {
 
-using testing_support::TempSettings;
+using tarvik::test::TempSettings;
+
+const test::QtTestMainSteps kSteps(
+    [] {
+        setenv("LANG", "C", 1);
+        setenv("LC_ALL", "C", 1);
+        unsetenv("LANGUAGE");
+    },
+    [] {
+        InstallQtTranslation();
+        return std::optional<int>();
+    });
 
 constexpr const char* kIni = "[Startup]\r\nLoadFileAtStartup=0\r\n[Sort]\r\nAuto=0\r\n";
 
@@ -27,15 +42,11 @@ protected:
 
 TEST_F(UiTranslation, SaveQuestionButtonsReadRussian) {
     QStringList shown;
-    QTimer::singleShot(0, [&shown] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) {
-            return;
-        }
+    test::AnswerNext<QMessageBox>([&shown](QMessageBox& box) {
         for (const auto button : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}) {
-            shown << box->button(button)->text().remove(u'&');
+            shown << box.button(button)->text().remove(u'&');
         }
-        box->done(QMessageBox::Cancel);
+        box.done(QMessageBox::Cancel);
     });
     EXPECT_EQ(window.AskSaveQuestion("Сохранить изменения?", "Список изменен"), SaveAnswer::Cancel);
     EXPECT_EQ(shown,
@@ -58,16 +69,3 @@ TEST_F(UiTranslation, ContextMenuKeepsItsOwnKeyNames) {
 
 }  // namespace
 }  // namespace tarvik::ui
-
-int main(int argc, char** argv) {
-    setenv("LANG", "C", 1);
-    setenv("LC_ALL", "C", 1);
-    unsetenv("LANGUAGE");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    tarvik::ui::InstallQtTranslation();
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

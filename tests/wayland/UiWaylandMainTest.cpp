@@ -1,23 +1,21 @@
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QGuiApplication>
 #include <QTest>
-#include <fstream>
-#include <iterator>
+#include <QTimer>
 #include <memory>
 #include <string>
 
-#include "tests/ui/UiTestMain.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempSettings.h"
 #include "ui/TarvikMainForm.h"
 
 namespace tarvik::ui {
 namespace {
 
-using testing_support::TempSettings;
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using tarvik::test::ReadBytes;
+using tarvik::test::TempSettings;
 
 // The window, its start-up load and a save, with Qt drawing through a Wayland compositor rather
 // than off screen: what a user of a Wayland desktop session gets.
@@ -27,8 +25,8 @@ TEST(UiWaylandMain, LoadsShowsAndSavesTheStartupFile) {
     TempSettings settings("");
     const std::string notes = settings.WriteFile(
         "notes.txt", "Call Ann[||][||][||]0\r\nBuy milk[||]two litres[||]\xE0\xE1[||]1\r\n");
-    const std::string ini = "[Startup]\r\nLoadFileAtStartup=1\r\nLoadFileName=" + notes +
-                            "\r\n[Sort]\r\nAuto=0\r\n";
+    const std::string ini =
+        "[Startup]\r\nLoadFileAtStartup=1\r\nLoadFileName=" + notes + "\r\n[Sort]\r\nAuto=0\r\n";
     settings.WriteFile("tarvik.ini", ini);
 
     auto window = std::make_unique<TfrmTarvikMain>(settings.Path());
@@ -50,7 +48,3 @@ TEST(UiWaylandMain, LoadsShowsAndSavesTheStartupFile) {
 
 }  // namespace
 }  // namespace tarvik::ui
-
-int main(int argc, char** argv) {
-    return tarvik::ui::testing_support::RunUiTests(argc, argv);
-}
