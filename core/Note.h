@@ -19,6 +19,10 @@ struct TNote {
     std::string Comment;
     std::string URL;
     TNotePriority Priority = npNormal;
+
+    // All four fields the same. Sorting never asks this: for CompareNotes, notes with the same
+    // priority and text are equal whatever their comments and links.
+    bool operator==(const TNote&) const = default;
 };
 
 // Negative: A sorts before B; zero: equal in this order; positive: after. Priority (unsigned)

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -172,6 +173,32 @@ TNotePriority ParsePriority(std::string_view field) {
     return static_cast<TNotePriority>(static_cast<std::uint32_t>(*value) & 0xFFu);
 }
 
+// A note's line as the file holds it: text, comment, link and priority in decimal, each but the
+// last followed by the field delimiter, then CR LF.
+class NoteLine {
+public:
+    explicit NoteLine(const TNote& n) {
+        const auto number = std::to_chars(digits_, digits_ + sizeof digits_, unsigned{n.Priority});
+        const std::string_view priority(digits_, static_cast<std::size_t>(number.ptr - digits_));
+        pieces_ = {n.Note, kFieldDelimiter, n.Comment, kFieldDelimiter,
+                   n.URL,  kFieldDelimiter, priority,  std::string_view("\r\n")};
+        for (std::string_view piece : pieces_) {
+            size_ += piece.size();
+        }
+    }
+    // The priority's piece points into this object.
+    NoteLine(const NoteLine&) = delete;
+    NoteLine& operator=(const NoteLine&) = delete;
+
+    const std::array<std::string_view, 8>& Pieces() const { return pieces_; }
+    std::size_t Size() const { return size_; }
+
+private:
+    char digits_[3];
+    std::array<std::string_view, 8> pieces_;
+    std::size_t size_ = 0;
+};
+
 // Gathers note lines in one reused buffer and hands it on whenever the next line would not fit,
 // so that writing a large list costs a few big writes and no memory the size of the file.
 class PieceWriter {
@@ -182,31 +209,19 @@ public:
     int Error() const { return error_; }
 
     void PutNote(const TNote& n) {
-        char digits[4];
-        const auto number = std::to_chars(digits, digits + sizeof digits, unsigned{n.Priority});
-        const std::string_view priority(digits, static_cast<std::size_t>(number.ptr - digits));
-        const std::size_t line = n.Note.size() + n.Comment.size() + n.URL.size() +
-                                 3 * kFieldDelimiter.size() + priority.size() + 2;
-        if (line > size_ - used_) {
+        const NoteLine line(n);
+        if (line.Size() > size_ - used_) {
             Flush();
         }
-        if (line <= size_ - used_) {
+        if (line.Size() <= size_ - used_) {
             char* out = buffer_.get() + used_;
-            out = Copy(out, n.Note);
-            out = Copy(out, kFieldDelimiter);
-            out = Copy(out, n.Comment);
-            out = Copy(out, kFieldDelimiter);
-            out = Copy(out, n.URL);
-            out = Copy(out, kFieldDelimiter);
-            out = Copy(out, priority);
-            out = Copy(out, "\r\n");
+            for (std::string_view piece : line.Pieces()) {
+                out = Copy(out, piece);
+            }
             used_ = static_cast<std::size_t>(out - buffer_.get());
             return;
         }
-        for (std::string_view piece :
-             {std::string_view(n.Note), kFieldDelimiter, std::string_view(n.Comment),
-              kFieldDelimiter, std::string_view(n.URL), kFieldDelimiter, priority,
-              std::string_view("\r\n")}) {
+        for (std::string_view piece : line.Pieces()) {
             Put(piece);
         }
     }
@@ -360,8 +375,7 @@ void ParseNotes(std::string_view data, NoteList& list) {
 std::string FormatNotes(const NoteList& list) {
     std::size_t total = 0;
     for (int i = 0; i < list.Count(); ++i) {
-        const TNote& n = list.Item(i);
-        total += n.Note.size() + n.Comment.size() + n.URL.size() + 3 * kFieldDelimiter.size() + 5;
+        total += NoteLine(list.Item(i)).Size();
     }
     std::string out;
     out.reserve(total);

@@ -37,10 +37,7 @@ bool SameNotes(const NoteList& a, const NoteList& b) {
         return false;
     }
     for (int i = 0; i < a.Count(); ++i) {
-        const TNote& x = a.Item(i);
-        const TNote& y = b.Item(i);
-        if (x.Note != y.Note || x.Comment != y.Comment || x.URL != y.URL ||
-            x.Priority != y.Priority) {
+        if (a.Item(i) != b.Item(i)) {
             return false;
         }
     }

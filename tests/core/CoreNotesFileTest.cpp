@@ -17,11 +17,7 @@
 #include "tests/core/FakeRowView.h"
 
 namespace tarvik {
-// Equality and printing for the expectations; only this test needs them.
-bool operator==(const TNote& a, const TNote& b) {
-    return a.Note == b.Note && a.Comment == b.Comment && a.URL == b.URL && a.Priority == b.Priority;
-}
-
+// Printing for the expectations; only this test needs it.
 std::ostream& operator<<(std::ostream& os, const TNote& n) {
     return os << "{" << testing::PrintToString(n.Note) << ", " << testing::PrintToString(n.Comment)
               << ", " << testing::PrintToString(n.URL) << ", " << int{n.Priority} << "}";

@@ -760,10 +760,7 @@ private:
         }
         bool notesDiffer = h_.notes.Count() != m.Count();
         for (int k = 0; !notesDiffer && k < m.Count(); ++k) {
-            const TNote& a = h_.notes.Item(k);
-            const TNote& b = m.notes[k];
-            notesDiffer = a.Note != b.Note || a.Comment != b.Comment || a.URL != b.URL ||
-                          a.Priority != b.Priority;
+            notesDiffer = h_.notes.Item(k) != m.notes[k];
         }
         if (notesDiffer) {
             diff << "notes:\n";
