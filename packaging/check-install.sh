@@ -3,6 +3,7 @@
 set -euo pipefail
 build=$1
 stage=$2
+version=$3
 rm -rf "$stage"
 cmake --install "$build" --prefix "$stage" >/dev/null
 id=org.tarvik.Tarvik
@@ -17,5 +18,5 @@ fi
 if command -v appstreamcli >/dev/null; then
     appstreamcli validate --no-net "$stage/share/metainfo/$id.metainfo.xml"
 fi
-grep -q 'release version="2.0.0.17"' "$stage/share/metainfo/$id.metainfo.xml"
+grep -q "release version=\"$version\"" "$stage/share/metainfo/$id.metainfo.xml"
 echo "installed tree is valid"

@@ -17,6 +17,7 @@
 
 #include "ui/MainCursor.h"
 #include "ui/Pictures.h"
+#include "ui/VersionInfo.h"
 
 #ifndef TARVIK_CONTACT_ADDRESS
 #define TARVIK_CONTACT_ADDRESS "tarvik@example.org"
@@ -103,7 +104,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
     Label1->setCursor(HandPointCursor());
     Label1->setToolTip(ContactAddress());
 
-    Label2 = new QLabel(QString::fromUtf8("Версия 2.0"), this);
+    Label2 = new QLabel(QString::fromUtf8("Версия ") + QString::fromUtf8(kProductVersion), this);
     Label2->setGeometry(4, 107, std::max(74, Label2->sizeHint().width()), 17);
 
     // The button keeps the desktop's own font and colours: light yellow on a button face would

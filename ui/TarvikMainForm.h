@@ -36,8 +36,7 @@ class TfrmTarvikMain : public QMainWindow,
     Q_OBJECT
 public:
     // `settingsPath` is the settings file, opened afresh for every use.
-    explicit TfrmTarvikMain(std::string settingsPath = SettingsFilePath(),
-                            QWidget* parent = nullptr);
+    explicit TfrmTarvikMain(std::string settingsPath, QWidget* parent = nullptr);
     ~TfrmTarvikMain() override;
 
     QToolBar* ToolBar1 = nullptr;

@@ -5,8 +5,6 @@ namespace tarvik::ui {
 
 inline constexpr const char* kFileVersion = TARVIK_FILE_VERSION;        // "2.0.0.17"
 inline constexpr const char* kProductVersion = TARVIK_PRODUCT_VERSION;  // "2.0"
-inline constexpr const char* kFileDescription = "Исполняемый модуль Tarvik";
-inline constexpr const char* kInternalName = "Tarvik";
 inline constexpr const char* kProductName = "Tarvik";
 
 }  // namespace tarvik::ui

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QIcon>
 
+#include "settings/Settings.h"
 #include "ui/ErrorGuard.h"
 #include "ui/MainCursor.h"
 #include "ui/QtTranslation.h"
@@ -26,7 +27,8 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(icon);
     tarvik::ui::InstallHandPointCursor();
 
-    tarvik::ui::TfrmTarvikMain window;
+    // Finding the settings file reads /proc/self/exe and may make the user's settings folder.
+    tarvik::ui::TfrmTarvikMain window(tarvik::SettingsFilePath());
     window.setWindowIcon(icon);
     window.show();
     return QApplication::exec();
