@@ -23,23 +23,16 @@
 
 #include "core/AtomicFile.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempFolder.h"
 
 namespace tarvik {
 namespace {
 
+using test::ReadBytes;
+using test::WriteBytes;
 using testing_support::kNobody;
 using testing_support::RunInChild;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteFile(const std::string& path, const std::string& data) {
-    std::ofstream(path, std::ios::binary) << data;
-}
 
 std::set<std::string> Entries(const std::string& dir) {
     std::set<std::string> names;
@@ -60,35 +53,27 @@ mode_t ModeOf(const std::string& path) {
     return st.st_mode & 07777;
 }
 
-class AtomicFileTest : public ::testing::Test {
+class CoreAtomicFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = ::testing::TempDir() + "atomicXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        // nobody must reach and write the folder in the unprivileged cases.
-        if (geteuid() == 0) {
-            ASSERT_EQ(chown(dir_.c_str(), kNobody, kNobody), 0);
-        }
-        chmod(dir_.c_str(), 0755);
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    // nobody must reach and write the folder in the unprivileged cases.
+    void SetUp() override { ASSERT_TRUE(folder_.GiveToNobody()); }
 
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string Path(const std::string& name) const { return folder_.Path(name); }
 
-    std::string dir_;
+    test::TempFolder folder_;
+    const std::string dir_ = folder_.Folder().string();
 };
 
-TEST_F(AtomicFileTest, CreatesNewFileWithUmaskMode) {
+TEST_F(CoreAtomicFile, CreatesNewFileWithUmaskMode) {
     const mode_t old = umask(027);
     EXPECT_EQ(ReplaceFileContents(Path("new.txt"), "hello\r\n"), 0);
     umask(old);
-    EXPECT_EQ(ReadFile(Path("new.txt")), "hello\r\n");
+    EXPECT_EQ(ReadBytes(Path("new.txt")), "hello\r\n");
     EXPECT_EQ(ModeOf(Path("new.txt")), 0640u);
     EXPECT_EQ(Entries(dir_), std::set<std::string>{"new.txt"});
 }
 
-TEST_F(AtomicFileTest, ReplacesContentKeepingModeAndNoTemporary) {
+TEST_F(CoreAtomicFile, ReplacesContentKeepingModeAndNoTemporary) {
     struct Case {
         const char* name;
         mode_t mode;
@@ -103,18 +88,18 @@ TEST_F(AtomicFileTest, ReplacesContentKeepingModeAndNoTemporary) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = Path(c.name);
-        WriteFile(file, "old content that is longer than some new ones");
+        WriteBytes(file, "old content that is longer than some new ones");
         ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
         EXPECT_EQ(ReplaceFileContents(file, c.data), 0);
-        EXPECT_EQ(ReadFile(file), c.data);
+        EXPECT_EQ(ReadBytes(file), c.data);
         EXPECT_EQ(ModeOf(file), c.mode);
     }
     EXPECT_EQ(Entries(dir_).size(), std::size(cases));
 }
 
-TEST_F(AtomicFileTest, WritesThroughSymbolicLinks) {
+TEST_F(CoreAtomicFile, WritesThroughSymbolicLinks) {
     ASSERT_EQ(mkdir(Path("real").c_str(), 0755), 0);
-    WriteFile(Path("real/file.txt"), "old");
+    WriteBytes(Path("real/file.txt"), "old");
     struct Case {
         const char* name;
         std::string link;
@@ -130,7 +115,7 @@ TEST_F(AtomicFileTest, WritesThroughSymbolicLinks) {
         SCOPED_TRACE(c.name);
         const std::string data = std::string("via ") + c.name;
         EXPECT_EQ(ReplaceFileContents(Path(c.link), data), 0);
-        EXPECT_EQ(ReadFile(Path("real/file.txt")), data);
+        EXPECT_EQ(ReadBytes(Path("real/file.txt")), data);
         struct stat st {};
         ASSERT_EQ(lstat(Path(c.link).c_str(), &st), 0);
         EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -138,16 +123,16 @@ TEST_F(AtomicFileTest, WritesThroughSymbolicLinks) {
     EXPECT_EQ(Entries(Path("real")), std::set<std::string>{"file.txt"});
 }
 
-TEST_F(AtomicFileTest, DanglingLinkCreatesTheFileItNames) {
+TEST_F(CoreAtomicFile, DanglingLinkCreatesTheFileItNames) {
     ASSERT_EQ(symlink("made.txt", Path("link").c_str()), 0);
     EXPECT_EQ(ReplaceFileContents(Path("link"), "made"), 0);
-    EXPECT_EQ(ReadFile(Path("made.txt")), "made");
+    EXPECT_EQ(ReadBytes(Path("made.txt")), "made");
     struct stat st {};
     ASSERT_EQ(lstat(Path("link").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
-TEST_F(AtomicFileTest, RefusedTargetsStayUntouched) {
+TEST_F(CoreAtomicFile, RefusedTargetsStayUntouched) {
     ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
     ASSERT_EQ(symlink("loop", Path("loop").c_str()), 0);
     // With a reader waiting, a pipe would take the bytes; a rename would replace the pipe.
@@ -168,7 +153,7 @@ TEST_F(AtomicFileTest, RefusedTargetsStayUntouched) {
         {"TargetIsAPipe", Path("pipe"), EACCES},
         {"TargetIsADevice", Path("device"), EACCES},
     };
-    WriteFile(Path("plain"), "plain");
+    WriteBytes(Path("plain"), "plain");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ReplaceFileContents(c.path, "data"), c.error);
@@ -179,27 +164,27 @@ TEST_F(AtomicFileTest, RefusedTargetsStayUntouched) {
     struct stat st {};
     ASSERT_EQ(lstat(Path("pipe").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
-    EXPECT_EQ(ReadFile(Path("plain")), "plain");
+    EXPECT_EQ(ReadBytes(Path("plain")), "plain");
     EXPECT_EQ(Entries(dir_), (std::set<std::string>{"device", "folder", "loop", "pipe", "plain"}));
 }
 
 // A file nobody may write was made read-only on purpose; root's power to open it anyway is no
 // reason to.
-TEST_F(AtomicFileTest, FileWithoutWriteBitsRefusedWhoeverSaves) {
+TEST_F(CoreAtomicFile, FileWithoutWriteBitsRefusedWhoeverSaves) {
     for (const mode_t mode : {0444, 0400, 0555, 0000}) {
         SCOPED_TRACE(mode);
         const std::string file = Path("ro.txt");
-        WriteFile(file, "keep me");
+        WriteBytes(file, "keep me");
         ASSERT_EQ(chmod(file.c_str(), mode), 0);
         EXPECT_EQ(ReplaceFileContents(file, "overwritten"), EACCES);
         EXPECT_EQ(ModeOf(file), mode);
         chmod(file.c_str(), 0644);
-        EXPECT_EQ(ReadFile(file), "keep me");
+        EXPECT_EQ(ReadBytes(file), "keep me");
         EXPECT_EQ(Entries(dir_), std::set<std::string>{"ro.txt"});
     }
 }
 
-TEST_F(AtomicFileTest, ReadOnlyTargetRefusedForUnprivilegedUser) {
+TEST_F(CoreAtomicFile, ReadOnlyTargetRefusedForUnprivilegedUser) {
     // nobody owns the folder, so only the file's own permission can stop the write.
     struct Case {
         const char* name;
@@ -213,7 +198,7 @@ TEST_F(AtomicFileTest, ReadOnlyTargetRefusedForUnprivilegedUser) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = Path(c.name);
-        WriteFile(file, "keep me");
+        WriteBytes(file, "keep me");
         chmod(file.c_str(), c.mode);
         if (geteuid() != 0 && c.ownedByRoot)
             continue;  // only root can hand a file in nobody's folder to someone else
@@ -225,7 +210,7 @@ TEST_F(AtomicFileTest, ReadOnlyTargetRefusedForUnprivilegedUser) {
             return err == EACCES ? std::string() : "error " + std::to_string(err);
         });
         EXPECT_EQ(msg, "");
-        EXPECT_EQ(ReadFile(file), "keep me");
+        EXPECT_EQ(ReadBytes(file), "keep me");
         EXPECT_EQ(ModeOf(file), c.mode);
     }
     for (const std::string& name : Entries(dir_))
@@ -235,7 +220,7 @@ TEST_F(AtomicFileTest, ReadOnlyTargetRefusedForUnprivilegedUser) {
 // A save keeps what the file is: its owner, group, mode and other names. Where a rename would
 // change one of them, or the folder takes no new file, the file is rewritten in place (it keeps
 // its inode); otherwise it is replaced (a new inode). Run as an ordinary user, as these are.
-TEST_F(AtomicFileTest, SaveKeepsOwnerModeAndLinks) {
+TEST_F(CoreAtomicFile, SaveKeepsOwnerModeAndLinks) {
     if (geteuid() != 0)
         GTEST_SKIP() << "making files of other owners needs root";
     ASSERT_EQ(mkdir(Path("locked").c_str(), 0755), 0);   // root's: nobody may not add files
@@ -257,7 +242,7 @@ TEST_F(AtomicFileTest, SaveKeepsOwnerModeAndLinks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFile(c.file, "old bytes of the file, longer than the new ones");
+        WriteBytes(c.file, "old bytes of the file, longer than the new ones");
         ASSERT_EQ(chown(c.file.c_str(), c.owner, c.owner), 0);
         ASSERT_EQ(chmod(c.file.c_str(), c.mode), 0);
         if (!c.secondName.empty())
@@ -273,14 +258,14 @@ TEST_F(AtomicFileTest, SaveKeepsOwnerModeAndLinks) {
 
         struct stat after {};
         ASSERT_EQ(stat(c.file.c_str(), &after), 0);
-        EXPECT_EQ(ReadFile(c.file), "new\r\n");
+        EXPECT_EQ(ReadBytes(c.file), "new\r\n");
         EXPECT_EQ(after.st_uid, c.owner);
         EXPECT_EQ(after.st_gid, c.owner);
         EXPECT_EQ(after.st_mode & 07777, c.mode);
         EXPECT_EQ(after.st_nlink, before.st_nlink);
         EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace);
         if (!c.secondName.empty())
-            EXPECT_EQ(ReadFile(c.secondName), "new\r\n");
+            EXPECT_EQ(ReadBytes(c.secondName), "new\r\n");
     }
     for (const char* folder : {"", "/locked", "/sticky"}) {
         for (const std::string& name : Entries(dir_ + folder))
@@ -290,7 +275,7 @@ TEST_F(AtomicFileTest, SaveKeepsOwnerModeAndLinks) {
 
 // The in-place route has no temporary to fall back on: a failure puts the old bytes back, and
 // the modification time, so the file is what it was.
-TEST_F(AtomicFileTest, FailedInPlaceSaveRestoresTheFile) {
+TEST_F(CoreAtomicFile, FailedInPlaceSaveRestoresTheFile) {
     const std::string file = Path("notes.txt");
     const std::string old(500, 'o');
     const struct timespec oldTimes[2] = {{1000000000, 123456789}, {1000000000, 123456789}};
@@ -317,7 +302,7 @@ TEST_F(AtomicFileTest, FailedInPlaceSaveRestoresTheFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFile(file, old);
+        WriteBytes(file, old);
         unlink(Path("second.txt").c_str());
         ASSERT_EQ(link(file.c_str(), Path("second.txt").c_str()), 0);  // forces the route
         ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), oldTimes, 0), 0);
@@ -333,7 +318,7 @@ TEST_F(AtomicFileTest, FailedInPlaceSaveRestoresTheFile) {
             }
         });
         EXPECT_EQ(msg, c.outcome);
-        EXPECT_EQ(ReadFile(file), old);
+        EXPECT_EQ(ReadBytes(file), old);
         struct stat st {};
         ASSERT_EQ(stat(file.c_str(), &st), 0);
         EXPECT_EQ(st.st_mtim.tv_sec, oldTimes[1].tv_sec);
@@ -356,7 +341,7 @@ std::string HostTagOfThisMachine() {
 // Only what a killed save of this program left on this machine is removed, and only once it is a
 // minute old: a user's own ".tmp" files beside the notes, a save still running and one from
 // another machine on a shared folder keep theirs.
-TEST_F(AtomicFileTest, RemovesOnlyTemporariesOfGoneSavesFromThisHost) {
+TEST_F(CoreAtomicFile, RemovesOnlyTemporariesOfGoneSavesFromThisHost) {
     const pid_t gone = fork();
     if (gone == 0)
         _exit(0);
@@ -382,24 +367,24 @@ TEST_F(AtomicFileTest, RemovesOnlyTemporariesOfGoneSavesFromThisHost) {
     const std::string stale = ours + dead + ".deadbeef.tmp";
     const struct timespec twoMinutesAgo[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
     for (const std::string& name : kept) {
-        WriteFile(Path(name), "user data");
+        WriteBytes(Path(name), "user data");
         ASSERT_EQ(utimensat(AT_FDCWD, Path(name).c_str(), twoMinutesAgo, 0), 0);
     }
-    WriteFile(Path(stale), "left by a killed save");
+    WriteBytes(Path(stale), "left by a killed save");
     ASSERT_EQ(utimensat(AT_FDCWD, Path(stale).c_str(), twoMinutesAgo, 0), 0);
-    WriteFile(Path(fresh), "being written");
+    WriteBytes(Path(fresh), "being written");
 
     ASSERT_EQ(ReplaceFileContents(Path("notes.txt"), "new"), 0);
     std::set<std::string> expected = kept;
     expected.insert({fresh, "notes.txt"});
     EXPECT_EQ(Entries(dir_), expected);
-    for (const std::string& name : kept) EXPECT_EQ(ReadFile(Path(name)), "user data") << name;
+    for (const std::string& name : kept) EXPECT_EQ(ReadBytes(Path(name)), "user data") << name;
 }
 
-TEST_F(AtomicFileTest, FailedWriteMidwayKeepsOldContent) {
+TEST_F(CoreAtomicFile, FailedWriteMidwayKeepsOldContent) {
     const std::string file = Path("notes.txt");
     const std::string old(4096, 'o');
-    WriteFile(file, old);
+    WriteBytes(file, old);
     const std::string msg = RunInChild(false, [&] {
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit{1000, 1000};
@@ -409,13 +394,13 @@ TEST_F(AtomicFileTest, FailedWriteMidwayKeepsOldContent) {
         return err == EFBIG ? std::string() : "error " + std::to_string(err);
     });
     EXPECT_EQ(msg, "");
-    EXPECT_EQ(ReadFile(file), old);
+    EXPECT_EQ(ReadBytes(file), old);
     EXPECT_EQ(Entries(dir_), std::set<std::string>{"notes.txt"});
 }
 
 // Every way a streamed save can end: the pieces land in order, and a producer that fails, keeps
 // writing after a refused piece, or throws leaves the old file whole and no temporary behind.
-TEST_F(AtomicFileTest, StreamedSaveKeepsOldFileUnlessEveryPieceWasTaken) {
+TEST_F(CoreAtomicFile, StreamedSaveKeepsOldFileUnlessEveryPieceWasTaken) {
     struct Case {
         const char* name;
         std::function<int(const ContentSink&)> producer;
@@ -449,22 +434,22 @@ TEST_F(AtomicFileTest, StreamedSaveKeepsOldFileUnlessEveryPieceWasTaken) {
     const std::string file = Path("notes.txt");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFile(file, "old");
+        WriteBytes(file, "old");
         if (c.throws) {
             EXPECT_THROW(ReplaceFileStreamed(file, c.producer), std::runtime_error);
         } else {
             EXPECT_EQ(ReplaceFileStreamed(file, c.producer), c.error);
         }
-        EXPECT_EQ(ReadFile(file), c.content);
+        EXPECT_EQ(ReadBytes(file), c.content);
         EXPECT_EQ(Entries(dir_), std::set<std::string>{"notes.txt"});
     }
 }
 
 // A producer that ignores a refused piece and reports success must not make a success of it.
-TEST_F(AtomicFileTest, StreamedSaveRefusedPieceFailsEvenIfProducerIgnoresIt) {
+TEST_F(CoreAtomicFile, StreamedSaveRefusedPieceFailsEvenIfProducerIgnoresIt) {
     const std::string file = Path("notes.txt");
     const std::string old(4096, 'o');
-    WriteFile(file, old);
+    WriteBytes(file, old);
     const std::string msg = RunInChild(false, [&] {
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit{1000, 1000};
@@ -480,7 +465,7 @@ TEST_F(AtomicFileTest, StreamedSaveRefusedPieceFailsEvenIfProducerIgnoresIt) {
         return seen == std::vector<int>{0, EFBIG, EFBIG} ? std::string() : "sink went on writing";
     });
     EXPECT_EQ(msg, "");
-    EXPECT_EQ(ReadFile(file), old);
+    EXPECT_EQ(ReadBytes(file), old);
     EXPECT_EQ(Entries(dir_), std::set<std::string>{"notes.txt"});
 }
 

@@ -15,6 +15,8 @@
 
 #include "core/NotesFile.h"
 #include "tests/core/FakeRowView.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempFolder.h"
 
 namespace tarvik {
 // Printing for the expectations; only this test needs it.
@@ -28,6 +30,8 @@ std::ostream& operator<<(std::ostream& os, const TNote& n) {
 namespace fs = std::filesystem;
 using namespace tarvik;
 using tarvik::test::FakeRowView;
+using tarvik::test::ReadBytes;
+using tarvik::test::WriteBytes;
 
 namespace {
 
@@ -63,29 +67,10 @@ std::vector<std::string> Texts(const NoteList& list) {
     return out;
 }
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteAll(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 class CoreNotesFile : public testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("tarvik-notes-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path dir_;
+    tarvik::test::TempFolder folder_;
+    const fs::path& dir_ = folder_.Folder();
 };
 
 struct ReadCase {
@@ -217,7 +202,7 @@ TEST(CoreNotesReading, BytesInAnyBlockSizeGiveTheSameNotes) {
 TEST_F(CoreNotesFile, ReadingAFileEndsWithRowsShowingTheNotes) {
     for (const auto& c : ReadCases()) {
         const fs::path file = dir_ / "case.txt";
-        WriteAll(file, c.bytes);
+        WriteBytes(file, c.bytes);
         FakeRowView view;
         NoteList list(&view);
         RecordingReport report;
@@ -259,7 +244,7 @@ TEST_F(CoreNotesFile, SplitLine) {
 
 TEST_F(CoreNotesFile, ReadAppendsToTheListAndSortsWhenAsked) {
     const fs::path file = dir_ / "notes.txt";
-    WriteAll(file, "b[||][||][||]1\r\nz[||][||][||]0\r\na[||][||][||]1\r\n");
+    WriteBytes(file, "b[||][||][||]1\r\nz[||][||][||]0\r\na[||][||][||]1\r\n");
     for (bool autoSort : {false, true}) {
         FakeRowView view;
         NoteList list(&view);
@@ -278,7 +263,7 @@ TEST_F(CoreNotesFile, ReadAppendsToTheListAndSortsWhenAsked) {
 
 TEST_F(CoreNotesFile, ConversionErrorSkipsTheSort) {
     const fs::path file = dir_ / "notes.txt";
-    WriteAll(file, "b[||][||][||]1\r\na[||][||][||]1\r\nc[||][||][||]x\r\nd\r\n");
+    WriteBytes(file, "b[||][||][||]1\r\na[||][||][||]1\r\nc[||][||][||]x\r\nd\r\n");
     FakeRowView view;
     NoteList list(&view);
     RecordingReport report;
@@ -323,11 +308,11 @@ TEST_F(CoreNotesFile, WritesTheExactBytes) {
             list.AddNote(n.Note, n.Comment, n.URL, n.Priority, false);
         }
         const fs::path file = dir_ / "out.txt";
-        WriteAll(file, "old content");
+        WriteBytes(file, "old content");
         RecordingReport report;
         EXPECT_TRUE(WriteNotesFile(file.string(), list, report)) << r.name;
         EXPECT_TRUE(report.calls.empty()) << r.name;
-        EXPECT_EQ(ReadAll(file), r.bytes) << r.name;
+        EXPECT_EQ(ReadBytes(file), r.bytes) << r.name;
         EXPECT_EQ(FormatNotes(list), r.bytes) << r.name;
     }
 }
@@ -361,7 +346,7 @@ TEST_F(CoreNotesFile, LinesLongerThanAReadBlock) {
     const std::string first(kBlock - 1, 'x');  // its CR ends the first block, LF opens the next
     const std::string second(3 * kBlock + 7, '\xE9');  // spans several blocks
     const fs::path file = dir_ / "long.txt";
-    WriteAll(file, first + "\r\n" + second + "[||]c[||]u[||]2\r\n\n");
+    WriteBytes(file, first + "\r\n" + second + "[||]c[||]u[||]2\r\n\n");
     NoteList list;
     RecordingReport report;
     ReadNotesFile(file.string(), list, false, report);
@@ -425,7 +410,7 @@ TEST_F(CoreNotesFile, FileErrorsAreReportedUnderTheirCaption) {
         {"a folder", dir_ / "folder", "File access denied"},
         {"a file as folder", dir_ / "plain" / "x.txt", "Invalid filename"},
     };
-    WriteAll(dir_ / "plain", "a\r\n");
+    WriteBytes(dir_ / "plain", "a\r\n");
     for (const auto& r : rows) {
         FakeRowView view;
         NoteList list(&view);
@@ -464,7 +449,7 @@ TEST_F(CoreNotesFile, ReadTellsWhetherTheWholeFileWasRead) {
     };
     for (const auto& r : rows) {
         const fs::path file = dir_ / "notes.txt";
-        WriteAll(file, r.bytes);
+        WriteBytes(file, r.bytes);
         NoteList list;
         RecordingReport report;
         const ReadResult result = ReadNotesFile(file.string(), list, false, report);
@@ -505,7 +490,7 @@ TEST_F(CoreNotesFile, WriteErrorsAreReportedAndTheOldFileStays) {
     NoteList list;
     list.AddNote("new", "", "", npNormal, false);
     const fs::path readOnly = dir_ / "readonly.txt";
-    WriteAll(readOnly, "old\r\n");
+    WriteBytes(readOnly, "old\r\n");
     ::chmod(readOnly.c_str(), 0444);
     const fs::path pipe = dir_ / "x.txt";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
@@ -526,7 +511,7 @@ TEST_F(CoreNotesFile, WriteErrorsAreReportedAndTheOldFileStays) {
         EXPECT_EQ(report.calls[0].caption, "Ошибка записи в файл\r\n" + r.path.string());
         EXPECT_EQ(report.calls[0].flags, 0x2010u) << r.path;
     }
-    EXPECT_EQ(ReadAll(readOnly), "old\r\n");
+    EXPECT_EQ(ReadBytes(readOnly), "old\r\n");
     EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
@@ -538,8 +523,8 @@ TEST_F(CoreNotesFile, PermissionsAreRefusedForAnOrdinaryUser) {
     }
     const fs::path readOnly = dir_ / "readonly.txt";
     const fs::path unreadable = dir_ / "unreadable.txt";
-    WriteAll(readOnly, "old\r\n");
-    WriteAll(unreadable, "secret\r\n");
+    WriteBytes(readOnly, "old\r\n");
+    WriteBytes(unreadable, "secret\r\n");
     ::chmod(readOnly.c_str(), 0444);
     ::chmod(unreadable.c_str(), 0200);
     ::chmod(dir_.c_str(), 0777);
@@ -574,5 +559,5 @@ TEST_F(CoreNotesFile, PermissionsAreRefusedForAnOrdinaryUser) {
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(ReadAll(readOnly), "old\r\n");
+    EXPECT_EQ(ReadBytes(readOnly), "old\r\n");
 }

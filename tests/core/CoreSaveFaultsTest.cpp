@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "core/NotesFile.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using namespace tarvik;
@@ -34,13 +36,6 @@ struct Report : IFileErrorReport {
     }
 };
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void FillList(NoteList& list, int count, char fill, unsigned seed) {
     std::mt19937 rng(seed);
     for (int i = 0; i < count; ++i) {
@@ -53,7 +48,7 @@ void FillList(NoteList& list, int count, char fill, unsigned seed) {
 std::string Bytes(const NoteList& list, const fs::path& scratch) {
     Report report;
     EXPECT_TRUE(WriteNotesFile(scratch.string(), list, report));
-    return ReadAll(scratch);
+    return tarvik::test::ReadBytes(scratch);
 }
 
 // Every entry of `dir` except `keep`.
@@ -66,25 +61,16 @@ std::vector<std::string> Strays(const fs::path& dir, const std::string& keep) {
     return out;
 }
 
-class SaveFaults : public ::testing::Test {
+class CoreSaveFaults : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("tarvik-save-faults-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        scratch = fs::temp_directory_path() / ("tarvik-scratch-" + std::to_string(getpid()));
-    }
-    void TearDown() override {
-        fs::remove_all(dir);
-        fs::remove(scratch);
-    }
-    fs::path dir;
-    fs::path scratch;
+    tarvik::test::TempFolder folder_;
+    tarvik::test::TempFolder scratchFolder_;
+    const fs::path& dir = folder_.Folder();
+    // Outside `dir`, whose entries the tests count.
+    const fs::path scratch = scratchFolder_.Folder() / "scratch.txt";
 };
 
-TEST_F(SaveFaults, KilledSaveLeavesOldOrNewContentWhole) {
+TEST_F(CoreSaveFaults, KilledSaveLeavesOldOrNewContentWhole) {
     NoteList oldList, newList;
     FillList(oldList, 20000, 'o', 1);
     FillList(newList, 60000, 'n', 2);
@@ -123,7 +109,7 @@ TEST_F(SaveFaults, KilledSaveLeavesOldOrNewContentWhole) {
         int status = 0;
         waitpid(child, &status, 0);
 
-        const std::string now = ReadAll(target);
+        const std::string now = tarvik::test::ReadBytes(target);
         ASSERT_TRUE(now == oldBytes || now == newBytes)
             << "round " << round << ": " << now.size() << " bytes";
         (now == oldBytes ? sawOld : sawNew)++;
@@ -134,7 +120,7 @@ TEST_F(SaveFaults, KilledSaveLeavesOldOrNewContentWhole) {
     // are a minute old (a save that is merely slow must keep its file until then).
     Report report;
     ASSERT_TRUE(WriteNotesFile(target.string(), newList, report));
-    EXPECT_EQ(ReadAll(target), newBytes);
+    EXPECT_EQ(tarvik::test::ReadBytes(target), newBytes);
     const auto aMinuteAgo = fs::file_time_type::clock::now() - std::chrono::seconds(61);
     for (const std::string& stray : Strays(dir, "notes.txt")) {
         EXPECT_EQ(stray.rfind(".notes.txt.tarvik-save.", 0), 0u) << stray;
@@ -156,7 +142,7 @@ int InChild(F body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
 
-TEST_F(SaveFaults, FileSizeLimitReportsDiskFullAndKeepsOldFile) {
+TEST_F(CoreSaveFaults, FileSizeLimitReportsDiskFullAndKeepsOldFile) {
     NoteList oldList, newList;
     FillList(oldList, 10, 'o', 3);
     FillList(newList, 5000, 'n', 4);
@@ -182,11 +168,11 @@ TEST_F(SaveFaults, FileSizeLimitReportsDiskFullAndKeepsOldFile) {
         return 1;
     });
     EXPECT_EQ(rc, 1);
-    EXPECT_EQ(ReadAll(target), oldBytes);
+    EXPECT_EQ(tarvik::test::ReadBytes(target), oldBytes);
     EXPECT_EQ(Strays(dir, "limited.txt"), std::vector<std::string>{});
 }
 
-TEST_F(SaveFaults, FullFilesystemReportsDiskFullAndKeepsOldFile) {
+TEST_F(CoreSaveFaults, FullFilesystemReportsDiskFullAndKeepsOldFile) {
     const fs::path mnt = dir / "small";
     fs::create_directories(mnt);
     if (mount("tarvik-test", mnt.c_str(), "tmpfs", 0, "size=64k") != 0) {
@@ -211,7 +197,7 @@ TEST_F(SaveFaults, FullFilesystemReportsDiskFullAndKeepsOldFile) {
     EXPECT_FALSE(WriteNotesFile(target.string(), newList, report));
     ASSERT_EQ(report.texts.size(), 1u);
     EXPECT_EQ(report.texts[0], "Disk full");
-    EXPECT_EQ(ReadAll(target), oldBytes);
+    EXPECT_EQ(tarvik::test::ReadBytes(target), oldBytes);
     EXPECT_EQ(Strays(mnt, "full.txt"), std::vector<std::string>{});
 }
 

@@ -17,6 +17,7 @@
 #include "core/AtomicFile.h"
 #include "core/NotesFile.h"
 #include "tests/core/FakeRowView.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -75,25 +76,20 @@ struct Report : IFileErrorReport {
     }
 };
 
-class SaveSyscalls : public ::testing::Test {
+class CoreSaveSyscalls : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "tarvik-syscalls-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-    }
     void TearDown() override {
         g_recording = false;
         g_calls.clear();
         g_failReadsOf.clear();
-        fs::remove_all(dir_);
     }
-    fs::path dir_;
+    tarvik::test::TempFolder folder_;
+    const fs::path& dir_ = folder_.Folder();
 };
 
 // A power cut right after Save must find the old file or the new one: the new bytes reach the
 // disk before the rename makes them the file, and the rename reaches it before Save ends.
-TEST_F(SaveSyscalls, NewContentIsFlushedBeforeTheRenameAndTheFolderAfterIt) {
+TEST_F(CoreSaveSyscalls, NewContentIsFlushedBeforeTheRenameAndTheFolderAfterIt) {
     const std::string target = (dir_ / "notes.txt").string();
     std::ofstream(target) << "old\r\n";
     NoteList list;
@@ -112,7 +108,7 @@ TEST_F(SaveSyscalls, NewContentIsFlushedBeforeTheRenameAndTheFolderAfterIt) {
 
 // Written in place (a second name keeps the file from being replaced), the file itself is
 // flushed before the save counts as done, and nothing is renamed.
-TEST_F(SaveSyscalls, InPlaceSaveFlushesTheFile) {
+TEST_F(CoreSaveSyscalls, InPlaceSaveFlushesTheFile) {
     const std::string target = (dir_ / "notes.txt").string();
     std::ofstream(target) << "old\r\n";
     ASSERT_EQ(link(target.c_str(), (dir_ / "second.txt").c_str()), 0);
@@ -124,7 +120,7 @@ TEST_F(SaveSyscalls, InPlaceSaveFlushesTheFile) {
 
 // A read that fails after the first block: the error is reported under the read caption, and
 // the rows show exactly the notes read before it.
-TEST_F(SaveSyscalls, ReadFailureAfterTheFirstBlockShowsTheNotesRead) {
+TEST_F(CoreSaveSyscalls, ReadFailureAfterTheFirstBlockShowsTheNotesRead) {
     constexpr std::size_t kBlock = 1 << 20;
     const std::string target = (dir_ / "notes.txt").string();
     std::string bytes;

@@ -10,10 +10,13 @@
 namespace tarvik {
 namespace {
 
-using testing_support::ReadFile;
+using test::ReadBytes;
+using test::WriteBytes;
 using testing_support::RunAsNobody;
 using testing_support::TempFolderTest;
-using testing_support::WriteFile;
+
+// Each case in a fresh folder of its own.
+class SettingsIniFile : public TempFolderTest {};
 
 const std::string kMessy = std::string(TARVIK_TEST_DATA) + "/ini-messy.ini";
 
@@ -29,11 +32,12 @@ void PrintTo(const ReadCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class IniReadTest : public TempFolderTest, public ::testing::WithParamInterface<ReadCase> {};
+class SettingsIniFileRead : public TempFolderTest,
+                            public ::testing::WithParamInterface<ReadCase> {};
 
-TEST_P(IniReadTest, ReadsStringAsPrivateProfile) {
+TEST_P(SettingsIniFileRead, ReadsStringAsPrivateProfile) {
     const ReadCase& c = GetParam();
-    WriteFile(Path("t.ini"), c.content);
+    WriteBytes(Path("t.ini"), c.content);
     EXPECT_EQ(IniFile(Path("t.ini")).ReadString(c.section, c.key, "<default>"), c.expected);
 }
 
@@ -69,10 +73,10 @@ const ReadCase kReads[] = {
     {"CutAfterQuotesRemoved", "[S]\nk=\"" + std::string(2047, 'b') + "\"\n", "S", "k",
      std::string(2047, 'b')},
 };
-INSTANTIATE_TEST_SUITE_P(Cases, IniReadTest, ::testing::ValuesIn(kReads),
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsIniFileRead, ::testing::ValuesIn(kReads),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(IniReadMessyFile, GarbageDuplicatesAndCommentsDoNotDisturbReads) {
+TEST(SettingsIniFileMessy, GarbageDuplicatesAndCommentsDoNotDisturbReads) {
     const IniFile ini(kMessy);
     struct Case {
         const char* section;
@@ -102,7 +106,7 @@ TEST(IniReadMessyFile, GarbageDuplicatesAndCommentsDoNotDisturbReads) {
     EXPECT_EQ(ini.ReadInteger("Sort", "Auto", 1), 1);
 }
 
-TEST_F(TempFolderTest, UnreadableSourcesGiveTheDefault) {
+TEST_F(SettingsIniFile, UnreadableSourcesGiveTheDefault) {
     ASSERT_EQ(mkdir(Path("folder.ini").c_str(), 0755), 0);
     for (const std::string& path : {Path("missing.ini"), Path("folder.ini"), Path("no/such.ini")}) {
         EXPECT_EQ(IniFile(path).ReadString("S", "k", "dflt"), "dflt") << path;
@@ -110,11 +114,11 @@ TEST_F(TempFolderTest, UnreadableSourcesGiveTheDefault) {
     }
 }
 
-TEST_F(TempFolderTest, EveryReadSeesTheFileAsItIsNow) {
+TEST_F(SettingsIniFile, EveryReadSeesTheFileAsItIsNow) {
     const IniFile ini(Path("t.ini"));
-    WriteFile(Path("t.ini"), "[S]\nk=1\n");
+    WriteBytes(Path("t.ini"), "[S]\nk=1\n");
     EXPECT_EQ(ini.ReadInteger("S", "k", 0), 1);
-    WriteFile(Path("t.ini"), "[S]\nk=2\n");
+    WriteBytes(Path("t.ini"), "[S]\nk=2\n");
     EXPECT_EQ(ini.ReadInteger("S", "k", 0), 2);
 }
 
@@ -131,14 +135,15 @@ void PrintTo(const WriteCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class IniWriteTest : public TempFolderTest, public ::testing::WithParamInterface<WriteCase> {};
+class SettingsIniFileWrite : public TempFolderTest,
+                             public ::testing::WithParamInterface<WriteCase> {};
 
-TEST_P(IniWriteTest, ChangesOnlyTheKeysLine) {
+TEST_P(SettingsIniFileWrite, ChangesOnlyTheKeysLine) {
     const WriteCase& c = GetParam();
-    WriteFile(Path("t.ini"), c.before);
+    WriteBytes(Path("t.ini"), c.before);
     IniFile ini(Path("t.ini"));
     ini.WriteString(c.section, c.key, c.value);
-    EXPECT_EQ(ReadFile(Path("t.ini")), c.after);
+    EXPECT_EQ(ReadBytes(Path("t.ini")), c.after);
     EXPECT_EQ(ini.ReadString(c.section, c.key, "<default>"), c.value);
 }
 
@@ -170,22 +175,22 @@ const WriteCase kWrites[] = {
     {"RawBytes", "", "S", "k", std::string("\xcf\x00\xff", 3),
      std::string("[S]\nk=\xcf\x00\xff\n", 10)},
 };
-INSTANTIATE_TEST_SUITE_P(Cases, IniWriteTest, ::testing::ValuesIn(kWrites),
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsIniFileWrite, ::testing::ValuesIn(kWrites),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TempFolderTest, WriteIntoMessyFileTouchesOneLine) {
-    const std::string before = ReadFile(kMessy);
+TEST_F(SettingsIniFile, WriteIntoMessyFileTouchesOneLine) {
+    const std::string before = ReadBytes(kMessy);
     ASSERT_FALSE(before.empty());
-    WriteFile(Path("m.ini"), before);
+    WriteBytes(Path("m.ini"), before);
     IniFile ini(Path("m.ini"));
     ini.WriteInteger("Colors", "Lo", 7);
     const std::string anchor = "\tNorm\t=\t-2147483640\t\r\n";
     std::string expected = before;
     expected.insert(expected.find(anchor) + anchor.size(), "Lo=7\r\n");
-    EXPECT_EQ(ReadFile(Path("m.ini")), expected);
+    EXPECT_EQ(ReadBytes(Path("m.ini")), expected);
 }
 
-TEST_F(TempFolderTest, SevenKeysOnNewFileInWritingOrder) {
+TEST_F(SettingsIniFile, SevenKeysOnNewFileInWritingOrder) {
     IniFile ini(Path("tarvik.ini"));
     ini.WriteInteger("Startup", "LoadFileAtStartup", 1);
     ini.WriteString("Startup", "LoadFileName", "Tarvik.txt");
@@ -194,13 +199,13 @@ TEST_F(TempFolderTest, SevenKeysOnNewFileInWritingOrder) {
     ini.WriteInteger("Colors", "Norm", -2147483640);
     ini.WriteInteger("Colors", "Lo", 8421504);
     ini.WriteInteger("Sort", "Auto", 0);
-    EXPECT_EQ(ReadFile(Path("tarvik.ini")),
+    EXPECT_EQ(ReadBytes(Path("tarvik.ini")),
               "[Startup]\nLoadFileAtStartup=1\nLoadFileName=Tarvik.txt\n\n"
               "[Colors]\nBk=-2147483643\nHi=255\nNorm=-2147483640\nLo=8421504\n\n"
               "[Sort]\nAuto=0\n");
 }
 
-TEST_F(TempFolderTest, WriteIntegerIsPlainDecimal) {
+TEST_F(SettingsIniFile, WriteIntegerIsPlainDecimal) {
     IniFile ini(Path("t.ini"));
     struct Case {
         std::int32_t value;
@@ -224,9 +229,9 @@ std::string WriteErrorText(IniFile& ini, const std::string& key, const std::stri
     return "no error";
 }
 
-TEST_F(TempFolderTest, FailedWritesNameTheFullPath) {
+TEST_F(SettingsIniFile, FailedWritesNameTheFullPath) {
     ASSERT_EQ(mkdir(Path("folder.ini").c_str(), 0755), 0);
-    WriteFile(Path("t.ini"), "[S]\nk=1\n");
+    WriteBytes(Path("t.ini"), "[S]\nk=1\n");
     ASSERT_EQ(mkfifo(Path("pipe.ini").c_str(), 0644), 0);
     struct Case {
         const char* name;
@@ -263,10 +268,10 @@ TEST_F(TempFolderTest, FailedWritesNameTheFullPath) {
         ini.WriteString(section, key, "v");
         EXPECT_EQ(ini.ReadString(section, key, "none"), "v") << section << "/" << key;
     }
-    EXPECT_EQ(ReadFile(Path("t.ini")), "[S]\nk=1\n");
+    EXPECT_EQ(ReadBytes(Path("t.ini")), "[S]\nk=1\n");
 }
 
-TEST_F(TempFolderTest, RelativePathReportedAsFullPath) {
+TEST_F(SettingsIniFile, RelativePathReportedAsFullPath) {
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     ASSERT_EQ(chdir(dir_.c_str()), 0);
@@ -277,22 +282,22 @@ TEST_F(TempFolderTest, RelativePathReportedAsFullPath) {
 }
 
 // A file without any write permission bit was made read-only on purpose: root is refused too.
-TEST_F(TempFolderTest, FileWithoutWriteBitsRefusedWhoeverWrites) {
+TEST_F(SettingsIniFile, FileWithoutWriteBitsRefusedWhoeverWrites) {
     for (const mode_t mode : {0444, 0400, 0555, 0000}) {
         SCOPED_TRACE(mode);
         const std::string file = Path("ro.ini");
-        WriteFile(file, "[S]\r\nk=1\r\n");
+        WriteBytes(file, "[S]\r\nk=1\r\n");
         chmod(file.c_str(), mode);
         IniFile ini(file);
         EXPECT_EQ(WriteErrorText(ini, "k", "2"), "Unable to write to " + file);
         chmod(file.c_str(), 0644);
-        EXPECT_EQ(ReadFile(file), "[S]\r\nk=1\r\n");
+        EXPECT_EQ(ReadBytes(file), "[S]\r\nk=1\r\n");
     }
 }
 
-TEST_F(TempFolderTest, ReadOnlyFileRefusedAndUntouched) {
+TEST_F(SettingsIniFile, ReadOnlyFileRefusedAndUntouched) {
     const std::string file = Path("ro.ini");
-    WriteFile(file, "[S]\r\nk=1\r\n");
+    WriteBytes(file, "[S]\r\nk=1\r\n");
     chmod(file.c_str(), 0444);
     const std::string msg = RunAsNobody([&] {
         IniFile ini(file);
@@ -302,7 +307,7 @@ TEST_F(TempFolderTest, ReadOnlyFileRefusedAndUntouched) {
         return ini.ReadString("S", "k", "") == "1" ? std::string() : std::string("value lost");
     });
     EXPECT_EQ(msg, "");
-    EXPECT_EQ(ReadFile(file), "[S]\r\nk=1\r\n");
+    EXPECT_EQ(ReadBytes(file), "[S]\r\nk=1\r\n");
 }
 
 }  // namespace

@@ -14,9 +14,13 @@
 namespace tarvik {
 namespace {
 
+using test::ReadBytes;
+using test::WriteBytes;
 using testing_support::RunAsNobody;
 using testing_support::TempFolderTest;
-using testing_support::WriteFile;
+
+// Each case in a fresh folder of its own.
+class SettingsLoad : public TempFolderTest {};
 
 // Values no file below holds, so "kept the previous value" is visible.
 Settings Previous() {
@@ -39,11 +43,11 @@ void PrintTo(const ColorCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class LoadColorTest : public TempFolderTest, public ::testing::WithParamInterface<ColorCase> {};
+class SettingsLoadColor : public TempFolderTest, public ::testing::WithParamInterface<ColorCase> {};
 
-TEST_P(LoadColorTest, ReadsOneColourAndKeepsTheOthers) {
+TEST_P(SettingsLoadColor, ReadsOneColourAndKeepsTheOthers) {
     const ColorCase& c = GetParam();
-    WriteFile(Path("t.ini"), std::string("[Colors]\r\n") + c.key + "=" + c.text + "\r\n");
+    WriteBytes(Path("t.ini"), std::string("[Colors]\r\n") + c.key + "=" + c.text + "\r\n");
     Settings s = Previous();
     LoadSettings(s, IniFile(Path("t.ini")), nullptr);
 
@@ -82,7 +86,7 @@ const ColorCase kColors[] = {
     {"LoBlack", "Lo", "0", clBlack},
     {"LoTrailingBlankInQuotesFails", "Lo", "\"42 \"", 0x444444},
 };
-INSTANTIATE_TEST_SUITE_P(Cases, LoadColorTest, ::testing::ValuesIn(kColors),
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsLoadColor, ::testing::ValuesIn(kColors),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct AutoCase {
@@ -95,12 +99,13 @@ void PrintTo(const AutoCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class LoadAutoSortTest : public TempFolderTest, public ::testing::WithParamInterface<AutoCase> {};
+class SettingsLoadAutoSort : public TempFolderTest,
+                             public ::testing::WithParamInterface<AutoCase> {};
 
-TEST_P(LoadAutoSortTest, OnlyTheIntegerOneOrAnUnreadableValueSwitchesItOn) {
+TEST_P(SettingsLoadAutoSort, OnlyTheIntegerOneOrAnUnreadableValueSwitchesItOn) {
     const AutoCase& c = GetParam();
     if (c.content)
-        WriteFile(Path("t.ini"), c.content);
+        WriteBytes(Path("t.ini"), c.content);
     const IniFile ini(Path("t.ini"));
     Settings s;
     LoadSettings(s, ini, nullptr);
@@ -122,10 +127,10 @@ const AutoCase kAutos[] = {
     {"OneThenLetter", "[Sort]\nAuto=1a\n", true},
     {"ZeroThenLetter", "[Sort]\nAuto=0a\n", true},
 };
-INSTANTIATE_TEST_SUITE_P(Cases, LoadAutoSortTest, ::testing::ValuesIn(kAutos),
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsLoadAutoSort, ::testing::ValuesIn(kAutos),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TempFolderTest, NoFileGivesBuiltInDefaults) {
+TEST_F(SettingsLoad, NoFileGivesBuiltInDefaults) {
     Settings s;
     const IniFile ini(Path("absent.ini"));
     LoadSettings(s, ini, nullptr);
@@ -140,8 +145,8 @@ TEST_F(TempFolderTest, NoFileGivesBuiltInDefaults) {
               "Tarvik.txt");
 }
 
-TEST_F(TempFolderTest, EmptyLoadFileNameIsNotReplacedByTheDefault) {
-    WriteFile(Path("t.ini"), "[Startup]\nLoadFileName=\nLoadFileAtStartup=yes\n");
+TEST_F(SettingsLoad, EmptyLoadFileNameIsNotReplacedByTheDefault) {
+    WriteBytes(Path("t.ini"), "[Startup]\nLoadFileName=\nLoadFileAtStartup=yes\n");
     const IniFile ini(Path("t.ini"));
     EXPECT_EQ(ini.ReadString(kSectionStartup, kKeyLoadFileName, kDefaultLoadFileName), "");
     EXPECT_EQ(ini.ReadInteger(kSectionStartup, kKeyLoadFileAtStartup, kDefaultLoadFileAtStartup),
@@ -162,7 +167,7 @@ public:
     int clears = 0;
 };
 
-TEST_F(TempFolderTest, AutoSortSortsAndRebuildsAnExistingList) {
+TEST_F(SettingsLoad, AutoSortSortsAndRebuildsAnExistingList) {
     struct Case {
         const char* name;
         const char* content;
@@ -175,7 +180,7 @@ TEST_F(TempFolderTest, AutoSortSortsAndRebuildsAnExistingList) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFile(Path("t.ini"), c.content);
+        WriteBytes(Path("t.ini"), c.content);
         RecordingView view;
         NoteList list(&view);
         list.AddNote("c", "", "", npLow, false);
@@ -191,7 +196,7 @@ TEST_F(TempFolderTest, AutoSortSortsAndRebuildsAnExistingList) {
     LoadSettings(s, IniFile(Path("t.ini")), nullptr);  // no list yet: nothing to sort
 }
 
-TEST(SettingsPathTest, ExtensionReplacedOrAppended) {
+TEST(SettingsPath, ExtensionReplacedOrAppended) {
     struct Case {
         const char* exe;
         const char* ini;
@@ -207,7 +212,7 @@ TEST(SettingsPathTest, ExtensionReplacedOrAppended) {
     for (const Case& c : cases) EXPECT_EQ(SettingsPathForExecutable(c.exe), c.ini) << c.exe;
 }
 
-TEST(SettingsPathTest, RunningProgramUsesFileBesideItsWritableFolder) {
+TEST(SettingsPath, RunningProgramUsesFileBesideItsWritableFolder) {
     std::string exe(4096, '\0');
     const ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size());
     ASSERT_GT(n, 0);
@@ -215,12 +220,12 @@ TEST(SettingsPathTest, RunningProgramUsesFileBesideItsWritableFolder) {
     EXPECT_EQ(SettingsFilePath(), exe + ".ini");
 }
 
-TEST_F(TempFolderTest, SettingsBesideExecutableOrInUserConfiguration) {
+TEST_F(SettingsLoad, SettingsBesideExecutableOrInUserConfiguration) {
     // Root can write anywhere, so the locked cases run as nobody in a root-owned folder.
     ASSERT_EQ(mkdir(Path("open").c_str(), 0755), 0);
     ASSERT_EQ(mkdir(Path("locked").c_str(), 0555), 0);
     ASSERT_EQ(mkdir(Path("portable").c_str(), 0755), 0);
-    WriteFile(Path("portable/tarvik.ini"), "[Sort]\nAuto=0\n");
+    WriteBytes(Path("portable/tarvik.ini"), "[Sort]\nAuto=0\n");
     chmod(Path("portable").c_str(), 0555);
     if (geteuid() == 0) {
         ASSERT_EQ(chown(Path("open").c_str(), testing_support::kNobody, 0), 0);
@@ -251,12 +256,12 @@ TEST_F(TempFolderTest, SettingsBesideExecutableOrInUserConfiguration) {
 
 // The installed program never uses a file beside itself, whoever runs it and even when an
 // earlier version left one there; any other copy does, wherever it lies.
-TEST_F(TempFolderTest, InstalledProgramUsesTheUserFolderBuildTreeItsOwn) {
+TEST_F(SettingsLoad, InstalledProgramUsesTheUserFolderBuildTreeItsOwn) {
     for (const char* folder : {"usr/bin", "usr/local/src/tarvik/build", "portable"}) {
         ASSERT_TRUE(std::filesystem::create_directories(Path(folder)));
     }
-    WriteFile(Path("usr/bin/tarvik.ini"), "[Sort]\nAuto=0\n");
-    WriteFile(Path("portable/tarvik.ini"), "[Sort]\nAuto=0\n");
+    WriteBytes(Path("usr/bin/tarvik.ini"), "[Sort]\nAuto=0\n");
+    WriteBytes(Path("portable/tarvik.ini"), "[Sort]\nAuto=0\n");
     ASSERT_EQ(symlink(Path("usr/bin").c_str(), Path("bin").c_str()), 0);
     const std::vector<std::string> installed = {Path("usr/local/bin"), Path("usr/bin")};
     struct Case {
@@ -282,7 +287,7 @@ TEST_F(TempFolderTest, InstalledProgramUsesTheUserFolderBuildTreeItsOwn) {
     }
 }
 
-TEST(SettingsPathTest, InstallFoldersAreTheConfiguredOnes) {
+TEST(SettingsPath, InstallFoldersAreTheConfiguredOnes) {
     const std::vector<std::string> bins = InstallBinFolders();
     ASSERT_FALSE(bins.empty());
     for (const std::string& bin : bins) {
@@ -291,7 +296,7 @@ TEST(SettingsPathTest, InstallFoldersAreTheConfiguredOnes) {
     }
 }
 
-TEST_F(TempFolderTest, InstalledProgramWritesIntoNewConfigurationFolder) {
+TEST_F(SettingsLoad, InstalledProgramWritesIntoNewConfigurationFolder) {
     ASSERT_EQ(mkdir(Path("usr").c_str(), 0555), 0);
     const std::string msg = RunAsNobody([&] {
         const std::string path = PrepareSettingsPath(Path("usr/tarvik"), "", Path("home"), {});

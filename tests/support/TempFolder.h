@@ -18,6 +18,7 @@ public:
 
     // `name` inside the folder; the folder itself, with a trailing slash, for no name.
     std::string Path(const std::string& name = "") const;
+    const std::filesystem::path& Folder() const { return path_; }
     // Root's own files refuse nobody nothing, so cases about refused access run as nobody in a
     // child; the folder becomes nobody's so that such a child can work in it.
     bool GiveToNobody() const;

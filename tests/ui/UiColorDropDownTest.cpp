@@ -106,7 +106,7 @@ void PrintTo(const ChoiceCase& c, std::ostream* os) {
 }
 
 class UiColorDropDownChoice : public UiColorDropDown,
-                                public ::testing::WithParamInterface<ChoiceCase> {};
+                              public ::testing::WithParamInterface<ChoiceCase> {};
 
 TEST_P(UiColorDropDownChoice, UserChoiceSetsChoosedColorThenFiresOnChange) {
     const ChoiceCase& c = GetParam();
@@ -212,7 +212,7 @@ void PrintTo(const DrawCase& c, std::ostream* os) {
 }
 
 class UiColorDropDownDraw : public UiColorDropDown,
-                              public ::testing::WithParamInterface<DrawCase> {};
+                            public ::testing::WithParamInterface<DrawCase> {};
 
 TEST_P(UiColorDropDownDraw, DrawsSwatchOrCentredText) {
     const DrawCase& c = GetParam();

@@ -1,46 +1,35 @@
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QFile>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "tests/ui/UiTestMain.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/ModalAnswers.h"
+#include "tests/support/TempSettings.h"
 #include "ui/TarvikMainForm.h"
 
 namespace tarvik::ui {
 namespace {
 
-using testing_support::TempSettings;
+using tarvik::test::ReadBytes;
+using tarvik::test::TempSettings;
 
 constexpr const char* kIni = "[Startup]\r\nLoadFileAtStartup=0\r\n[Sort]\r\nAuto=0\r\n";
 
-std::string ReadFile(const std::string& path) {
-    QFile in(QString::fromStdString(path));
-    return in.open(QIODevice::ReadOnly) ? in.readAll().toStdString() : std::string("(unreadable)");
-}
-
-// Once the next modal box is up, hands it to `answer`; gives up after a few seconds so a missing
-// box fails rather than hangs.
+// Once the next message box is up, hands it to `answer` and notes that it was shown.
 void WhenBoxShows(std::function<void(QMessageBox&)> answer, bool& shown) {
-    auto* poll = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, tries, answer, &shown] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr && ++*tries < 300) {
-            return;
-        }
-        poll->stop();
-        poll->deleteLater();
-        if (box != nullptr) {
-            shown = true;
-            answer(*box);
-        }
+    test::AnswerNext<QMessageBox>([answer = std::move(answer), &shown](QMessageBox& box) {
+        shown = true;
+        answer(box);
     });
-    poll->start(10);
 }
 
 // Saving over a file that another program changed since it was loaded asks first, in the
@@ -72,19 +61,15 @@ TEST(UiFileChanged, SaveAsksBeforeReplacingAndEscapeKeepsTheFile) {
         shown);
     window.acSave->trigger();
     ASSERT_TRUE(shown);
-    EXPECT_EQ(ReadFile(path), "theirs, longer than mine\r\n");
+    EXPECT_EQ(ReadBytes(path), "theirs, longer than mine\r\n");
 
     shown = false;
     WhenBoxShows([](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); }, shown);
     window.acSave->trigger();
     ASSERT_TRUE(shown);
-    EXPECT_EQ(ReadFile(path), "mine[||][||][||]1\r\n");
+    EXPECT_EQ(ReadBytes(path), "mine[||][||][||]1\r\n");
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Tarvik - notes.txt"));
 }
 
 }  // namespace
 }  // namespace tarvik::ui
-
-int main(int argc, char** argv) {
-    return tarvik::ui::testing_support::RunUiTests(argc, argv);
-}

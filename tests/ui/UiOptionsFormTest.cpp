@@ -170,8 +170,7 @@ void PrintTo(const PickCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class UiOptionsFormPick : public UiOptionsForm,
-                            public ::testing::WithParamInterface<PickCase> {};
+class UiOptionsFormPick : public UiOptionsForm, public ::testing::WithParamInterface<PickCase> {};
 
 TEST_P(UiOptionsFormPick, PickedColourIsWrittenAndShownNextTime) {
     const PickCase& c = GetParam();
@@ -367,7 +366,7 @@ void PrintTo(const CancelCase& c, std::ostream* os) {
 }
 
 class UiOptionsFormCancel : public UiOptionsForm,
-                              public ::testing::WithParamInterface<CancelCase> {};
+                            public ::testing::WithParamInterface<CancelCase> {};
 
 TEST_P(UiOptionsFormCancel, WritesNothing) {
     const QByteArray before = "; mine\r\n[Sort]\r\nAuto = 0\r\n[Colors]\r\nBk=$FF\r\n";
