@@ -1,5 +1,7 @@
 #include "core/AtomicFile.h"
 
+#include "core/PosixFile.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -26,20 +28,6 @@ constexpr int kHexDigitsInTempName = 8;
 // A save's temporary older than this whose process is gone was left by a killed save.
 constexpr std::time_t kStaleTempAge = 60;
 
-std::string DirName(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Follows a chain of symbolic links in the last component, so that the file a link names is
 // replaced and the link itself stays. A dangling link resolves to the path it names, which is
 // then created, as writing through the link would.
@@ -59,8 +47,8 @@ int ResolveLinks(const std::string& path, std::string& resolved) {
         if (static_cast<std::size_t>(n) >= target.size())
             continue;  // link changed meanwhile
         target.resize(static_cast<std::size_t>(n));
-        resolved =
-            (!target.empty() && target[0] == '/') ? target : DirName(resolved) + "/" + target;
+        resolved = (!target.empty() && target[0] == '/') ? target
+                                                         : FolderForCalls(resolved) + "/" + target;
     }
     return ELOOP;
 }
@@ -105,13 +93,13 @@ std::string HostTag() {
 }
 
 std::string TempPrefix(const std::string& target) {
-    return "." + BaseName(target).substr(0, kMaxBaseInTempName) + std::string(kTempTag);
+    return "." + FilePart(target).substr(0, kMaxBaseInTempName) + std::string(kTempTag);
 }
 
 // A name in the target's folder that no other writer picks: O_EXCL settles any clash.
 int CreateTemp(const std::string& target, std::string& tempPath) {
     static unsigned counter = 0;
-    const std::string start = DirName(target) + "/" + TempPrefix(target) + HostTag() + "." +
+    const std::string start = FolderForCalls(target) + "/" + TempPrefix(target) + HostTag() + "." +
                               std::to_string(getpid()) + ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
         const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
@@ -132,9 +120,8 @@ int CreateTemp(const std::string& target, std::string& tempPath) {
 // host; gives the process id.
 bool ParseTempRest(std::string_view rest, const std::string& host, pid_t& pid) {
     constexpr std::string_view kSuffix = ".tmp";
-    if (rest.size() <= host.size() + 1 || rest.substr(0, host.size()) != host ||
-        rest[host.size()] != '.' || rest.size() < kSuffix.size() ||
-        rest.substr(rest.size() - kSuffix.size()) != kSuffix)
+    if (rest.size() <= host.size() + 1 || !rest.starts_with(host) || rest[host.size()] != '.' ||
+        !rest.ends_with(kSuffix))
         return false;
     rest = rest.substr(host.size() + 1, rest.size() - host.size() - 1 - kSuffix.size());
     const std::size_t dot = rest.find('.');
@@ -163,15 +150,15 @@ bool ParseTempRest(std::string_view rest, const std::string& host, pid_t& pid) {
 void RemoveStaleTemps(const std::string& target) {
     const std::string prefix = TempPrefix(target);
     const std::string host = HostTag();
-    DIR* folder = opendir(DirName(target).c_str());
+    DIR* folder = opendir(FolderForCalls(target).c_str());
     if (folder == nullptr)
         return;
     const std::time_t now = std::time(nullptr);
     while (const dirent* entry = readdir(folder)) {
         const std::string_view name = entry->d_name;
         pid_t pid = 0;
-        if (name.substr(0, prefix.size()) != prefix ||
-            !ParseTempRest(name.substr(prefix.size()), host, pid) || pid == getpid())
+        if (!name.starts_with(prefix) || !ParseTempRest(name.substr(prefix.size()), host, pid) ||
+            pid == getpid())
             continue;
         struct stat st;
         if (fstatat(dirfd(folder), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
@@ -190,11 +177,8 @@ int CheckTarget(const std::string& target, const struct stat& st) {
         return EISDIR;
     if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0)
         return EACCES;
-    const int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return errno;
-    close(fd);
-    return 0;
+    const FileDescriptor file(open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    return file.IsOpen() ? 0 : errno;
 }
 
 // Gives the temporary the target's owner, group and permission bits, and tells whether that
@@ -213,11 +197,10 @@ bool TakeOverOwnerAndMode(int fd, const struct stat& st) {
 }
 
 int SyncFolder(const std::string& dir) {
-    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const FileDescriptor folder(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.IsOpen())
         return errno;
-    int err = SyncFd(fd);
-    close(fd);
+    int err = SyncFd(folder.Get());
     // Some file systems cannot flush a folder at all; the rename has happened regardless.
     if (err == EINVAL)
         err = 0;
@@ -267,7 +250,7 @@ int WriteByRename(const std::string& target, const std::string& temp, int fd,
         return err;
     }
     RemoveStaleTemps(target);
-    err = SyncFolder(DirName(target));
+    err = SyncFolder(FolderForCalls(target));
     if (err == 0 && written != nullptr)
         *written = identity;
     return err;

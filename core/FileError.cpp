@@ -1,5 +1,7 @@
 #include "core/FileError.h"
 
+#include "core/PosixFile.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -24,17 +26,8 @@ bool IsTableCode(int code) {
 }
 
 bool FolderOfPathExists(const std::string& path) {
-    const auto slash = path.rfind('/');
-    std::string folder;
-    if (slash == std::string::npos) {
-        folder = ".";
-    } else if (slash == 0) {
-        folder = "/";
-    } else {
-        folder = path.substr(0, slash);
-    }
     struct stat st {};
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(FolderForCalls(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace

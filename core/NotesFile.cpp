@@ -18,6 +18,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/IntParse.h"
+#include "core/PosixFile.h"
 
 namespace tarvik {
 
@@ -263,18 +264,6 @@ private:
     std::size_t size_;
     std::size_t used_ = 0;
     int error_ = 0;
-};
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() { ::close(fd_); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
 };
 
 void ReportFileError(IFileErrorReport& report, std::string_view caption,

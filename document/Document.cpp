@@ -8,11 +8,6 @@
 
 namespace tarvik {
 
-std::string FilePart(const std::string& fileName) {
-    const auto slash = fileName.rfind('/');
-    return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-}
-
 std::string NamedCaption(const std::string& fileName) {
     return kNamedCaptionPrefix + FilePart(fileName);
 }

@@ -8,6 +8,7 @@
 #include "UndoHistory.h"
 #include "core/FileIdentity.h"
 #include "core/NoteList.h"
+#include "core/PosixFile.h"
 #include "settings/Settings.h"
 
 namespace tarvik {
@@ -37,9 +38,6 @@ inline constexpr const char* kEditNoteCaption = "Редактирование з
 inline constexpr const char* kFileChangedText =
     "Файл %s изменен другой программой.\r\nЗаменить его текущим списком?";
 inline constexpr const char* kFileChangedCaption = "Файл изменен";
-
-// The text after the last "/" of `fileName`, or the whole name when it has none.
-std::string FilePart(const std::string& fileName);
 
 // The caption of a document bound to `fileName`: "Tarvik - " and the file part.
 std::string NamedCaption(const std::string& fileName);

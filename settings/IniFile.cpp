@@ -12,6 +12,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/IntParse.h"
+#include "core/PosixFile.h"
 
 namespace tarvik {
 namespace {
@@ -108,34 +109,17 @@ std::vector<RawLine> SplitLines(std::string_view data) {
 std::optional<std::string> ReadWholeFile(const std::string& path, int& error) {
     error = 0;
     // A pipe or device in its place would hold the program; only a regular file is read.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
+    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!file.IsOpen()) {
         error = errno;
         return std::nullopt;
     }
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         error = EACCES;
-        close(fd);
         return std::nullopt;
     }
-    std::string data;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            close(fd);
-            return std::nullopt;
-        }
-        data.append(buf, static_cast<std::size_t>(n));
-    }
-    close(fd);
-    return data;
+    return ReadToEnd(file.Get(), error);
 }
 
 // The lines of one file with what each one is. Only the first section of a name counts, and in it

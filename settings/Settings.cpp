@@ -8,19 +8,13 @@
 #include <cstdlib>
 
 #include "core/NoteList.h"
+#include "core/PosixFile.h"
 
 namespace tarvik {
 namespace {
 
 constexpr const char* kUserSettingsFolder = "tarvik";
 constexpr const char* kUserSettingsFile = "tarvik.ini";
-
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string Getenv(const char* name) {
     const char* v = std::getenv(name);
@@ -55,17 +49,6 @@ bool SameFolder(const std::string& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
-// Like mkdir -p; private modes as configuration folders get. Failures surface at the write.
-void MakeFolders(const std::string& folder) {
-    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string part = folder.substr(0, slash);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return;
-        if (slash == std::string::npos)
-            return;
-    }
-}
-
 }  // namespace
 
 std::string SettingsPathForExecutable(const std::string& exePath) {
@@ -82,7 +65,7 @@ std::vector<std::string> InstallBinFolders() {
 std::string ChooseSettingsPath(const std::string& exePath, const std::string& xdgConfigHome,
                                const std::string& home,
                                const std::vector<std::string>& installBinFolders) {
-    const std::string folder = FolderOf(exePath);
+    const std::string folder = FolderForCalls(exePath);
     const std::string beside = SettingsPathForExecutable(exePath);
     // Installed, the program's folder is shared by every user and belongs to the package: a
     // file there would be one user's settings forced on all, and stay behind after removal.
@@ -103,7 +86,8 @@ std::string PrepareSettingsPath(const std::string& exePath, const std::string& x
                                 const std::vector<std::string>& installBinFolders) {
     const std::string path = ChooseSettingsPath(exePath, xdgConfigHome, home, installBinFolders);
     if (path != SettingsPathForExecutable(exePath))
-        MakeFolders(FolderOf(path));
+        // Private modes, as configuration folders get; a failure surfaces at the first write.
+        MakeFolders(FolderForCalls(path), 0700);
     return path;
 }
 
