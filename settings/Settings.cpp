@@ -98,10 +98,9 @@ std::string SettingsFilePath() {
 
 void LoadSettings(Settings& settings, const IniFile& ini, NoteList* list) {
     // Each colour's default is its current value, so a missing or unreadable key keeps it.
-    settings.ColorBk = ini.ReadInteger(kSectionColors, kKeyBk, settings.ColorBk);
-    settings.ColorHi = ini.ReadInteger(kSectionColors, kKeyHi, settings.ColorHi);
-    settings.ColorNorm = ini.ReadInteger(kSectionColors, kKeyNorm, settings.ColorNorm);
-    settings.ColorLo = ini.ReadInteger(kSectionColors, kKeyLo, settings.ColorLo);
+    for (const ColorSetting& color : kColorSettings) {
+        settings.*color.field = ini.ReadInteger(color.section, color.key, settings.*color.field);
+    }
     settings.AutoSort = ReadAutoSort(ini);
     if (settings.AutoSort && list != nullptr) {
         list->Sort();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,25 @@ struct Settings {
     TColor ColorLo = kDefaultColorLo;
     bool AutoSort = false;
 };
+
+// A colour of the settings: where the file keeps it, the field that holds it, and the built-in
+// value that a first write stores and the options dialog shows as "По умолчанию".
+struct ColorSetting {
+    const char* section;
+    const char* key;
+    TColor Settings::*field;
+    TColor builtIn;
+};
+
+// The colours in the order the settings file holds them: background, then high, normal and low
+// priority.
+inline constexpr ColorSetting kColorSettings[] = {
+    {kSectionColors, kKeyBk, &Settings::ColorBk, kDefaultColorBk},
+    {kSectionColors, kKeyHi, &Settings::ColorHi, kDefaultColorHi},
+    {kSectionColors, kKeyNorm, &Settings::ColorNorm, kDefaultColorNorm},
+    {kSectionColors, kKeyLo, &Settings::ColorLo, kDefaultColorLo},
+};
+inline constexpr std::size_t kColorCount = std::size(kColorSettings);
 
 // The settings file for the executable at `exePath`: its extension (the text from the last "."
 // that no "/" follows) replaced by ".ini", or ".ini" appended when it has none.

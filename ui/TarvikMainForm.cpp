@@ -308,9 +308,7 @@ void TfrmTarvikMain::FormCreate() {
     };
     NotesBox->SetRowHeight(
         QFontMetrics(NotesBox->font()).size(Qt::TextSingleLine, QStringLiteral("bp")).height());
-    QPalette listPalette = NotesBox->palette();
-    listPalette.setColor(QPalette::Base, ToQColor(settings_.ColorBk, palette()));
-    NotesBox->setPalette(listPalette);
+    ApplyListColors();
     NotesBox->setFocus();
     // Keys reach the list only when no shortcut took them, so the history keys come after the
     // actions' own.
@@ -323,7 +321,7 @@ void TfrmTarvikMain::FormCreate() {
                                                       *this, settings_,
                                                       [path] { return IniFile(path); }});
 
-    settings_.AutoSort = ReadAutoSort(IniFile(settingsPath_));
+    doc_->RereadAutoSort();
     doc_->StartupLoad();
     ResizeNotes();
 }
@@ -364,6 +362,13 @@ void TfrmTarvikMain::acAboutExecute() {
     about.exec();
 }
 
+// The rows draw their own text colours; the list's background is the settings' one.
+void TfrmTarvikMain::ApplyListColors() {
+    QPalette listPalette = NotesBox->palette();
+    listPalette.setColor(QPalette::Base, ToQColor(settings_.ColorBk, palette()));
+    NotesBox->setPalette(listPalette);
+}
+
 void TfrmTarvikMain::acOptionsExecute() {
     const auto repaintList = [this] {
         if (NotesBox != nullptr) {
@@ -380,9 +385,7 @@ void TfrmTarvikMain::acOptionsExecute() {
                 LoadSettings(settings_, IniFile(settingsPath_), NoteList.get());
             }
             if (NotesBox != nullptr) {
-                QPalette listPalette = NotesBox->palette();
-                listPalette.setColor(QPalette::Base, ToQColor(settings_.ColorBk, palette()));
-                NotesBox->setPalette(listPalette);
+                ApplyListColors();
             }
         } catch (...) {
             repaintList();

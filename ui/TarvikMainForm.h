@@ -119,6 +119,7 @@ private:
     QAction* action(ActionId id) const;
     // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo; true when `key` is one of them.
     bool HistoryKey(const QKeyEvent& key);
+    void ApplyListColors();
 
     std::string settingsPath_;
     Settings settings_;

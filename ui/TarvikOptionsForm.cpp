@@ -188,16 +188,10 @@ void TOptionsForm::CreateControls() {
     // toggled, not clicked: a state set by program must update the enabling as well.
     connect(AutoLoadCheckBox, &QCheckBox::toggled, this,
             [this] { Guarded([this] { AutoLoadCheckBoxClick(AutoLoadCheckBox); }); });
-    const auto wire = [this](TColorDropDown* control,
-                             void (TOptionsForm::*handler)(TColorDropDown*)) {
-        connect(control, &TColorDropDown::onChange, this, [this, handler](TColorDropDown* sender) {
-            Guarded([&] { (this->*handler)(sender); });
-        });
-    };
-    wire(BkColor, &TOptionsForm::BkColorChange);
-    wire(HiColor, &TOptionsForm::HiColorChange);
-    wire(NormColor, &TOptionsForm::NormColorChange);
-    wire(LoColor, &TOptionsForm::LoColorChange);
+    for (TColorDropDown* chooser : ColorChoosers()) {
+        connect(chooser, &TColorDropDown::onChange, this,
+                [this] { Guarded([this] { ColorChange(); }); });
+    }
     connect(OKButton, &QPushButton::clicked, this, &TOptionsForm::OKButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -217,18 +211,36 @@ void TOptionsForm::FormCreate() {
     AutoLoadFileName->setText(FromFileName(startFileName_));
     startFileNameText_ = AutoLoadFileName->text();
 
-    ShowStartColor(BkColor, current_.ColorBk, kDefaultColorBk);
-    ShowStartColor(HiColor, current_.ColorHi, kDefaultColorHi);
-    ShowStartColor(NormColor, current_.ColorNorm, kDefaultColorNorm);
-    ShowStartColor(LoColor, current_.ColorLo, kDefaultColorLo);
-    AutoSortCheckBox->setChecked(current_.AutoSort);
-
-    for (QLabel* example : {HiExample, NormExample, LoExample}) {
-        SetBackground(example, current_.ColorBk);
+    const auto choosers = ColorChoosers();
+    for (std::size_t i = 0; i < kColorCount; ++i) {
+        const ColorSetting& color = kColorSettings[i];
+        ShowStartColor(choosers[i], current_.*color.field, color.builtIn);
     }
-    SetTextColor(HiExample, current_.ColorHi);
-    SetTextColor(NormExample, current_.ColorNorm);
-    SetTextColor(LoExample, current_.ColorLo);
+    AutoSortCheckBox->setChecked(current_.AutoSort);
+    ShowExamples(current_);
+}
+
+std::array<TColorDropDown*, kColorCount> TOptionsForm::ColorChoosers() const {
+    return {BkColor, HiColor, NormColor, LoColor};
+}
+
+Settings TOptionsForm::ChosenColors() const {
+    Settings colors;
+    const auto choosers = ColorChoosers();
+    for (std::size_t i = 0; i < kColorCount; ++i) {
+        const ColorSetting& color = kColorSettings[i];
+        colors.*color.field = OrDefault(choosers[i]->ChoosedColor, color.builtIn);
+    }
+    return colors;
+}
+
+void TOptionsForm::ShowExamples(const Settings& colors) {
+    for (QLabel* example : {HiExample, NormExample, LoExample}) {
+        SetBackground(example, colors.ColorBk);
+    }
+    SetTextColor(HiExample, colors.ColorHi);
+    SetTextColor(NormExample, colors.ColorNorm);
+    SetTextColor(LoExample, colors.ColorLo);
 }
 
 void TOptionsForm::ChooseAutoLoadFileClick() {
@@ -243,21 +255,8 @@ void TOptionsForm::AutoLoadCheckBoxClick(QCheckBox* sender) {
     ChooseAutoLoadFile->setEnabled(on);
 }
 
-void TOptionsForm::BkColorChange(TColorDropDown* sender) {
-    const TColor color = OrDefault(sender->ChoosedColor, kDefaultColorBk);
-    for (QLabel* example : {HiExample, NormExample, LoExample}) SetBackground(example, color);
-}
-
-void TOptionsForm::HiColorChange(TColorDropDown* sender) {
-    SetTextColor(HiExample, OrDefault(sender->ChoosedColor, kDefaultColorHi));
-}
-
-void TOptionsForm::NormColorChange(TColorDropDown* sender) {
-    SetTextColor(NormExample, OrDefault(sender->ChoosedColor, kDefaultColorNorm));
-}
-
-void TOptionsForm::LoColorChange(TColorDropDown* sender) {
-    SetTextColor(LoExample, OrDefault(sender->ChoosedColor, kDefaultColorLo));
+void TOptionsForm::ColorChange() {
+    ShowExamples(ChosenColors());
 }
 
 void TOptionsForm::OKButtonClick() {
@@ -279,11 +278,10 @@ void TOptionsForm::WriteSettings() {
     IniFile ini(settingsPath_);
     ini.WriteInteger(kSectionStartup, kKeyLoadFileAtStartup, AutoLoadCheckBox->isChecked() ? 1 : 0);
     ini.WriteString(kSectionStartup, kKeyLoadFileName, FileNameToWrite());
-    ini.WriteInteger(kSectionColors, kKeyBk, OrDefault(BkColor->ChoosedColor, kDefaultColorBk));
-    ini.WriteInteger(kSectionColors, kKeyHi, OrDefault(HiColor->ChoosedColor, kDefaultColorHi));
-    ini.WriteInteger(kSectionColors, kKeyNorm,
-                     OrDefault(NormColor->ChoosedColor, kDefaultColorNorm));
-    ini.WriteInteger(kSectionColors, kKeyLo, OrDefault(LoColor->ChoosedColor, kDefaultColorLo));
+    const Settings colors = ChosenColors();
+    for (const ColorSetting& color : kColorSettings) {
+        ini.WriteInteger(color.section, color.key, colors.*color.field);
+    }
     ini.WriteInteger(kSectionSort, kKeyAuto, AutoSortCheckBox->isChecked() ? 1 : 0);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <array>
 #include <string>
 
 #include "settings/Settings.h"
@@ -53,16 +54,19 @@ public:
     void ChooseAutoLoadFileClick();
     void AutoLoadCheckBoxClick(QCheckBox* sender);
     void FormCreate();
-    void BkColorChange(TColorDropDown* sender);
-    void HiColorChange(TColorDropDown* sender);
-    void NormColorChange(TColorDropDown* sender);
-    void LoColorChange(TColorDropDown* sender);
+    // Any colour chosen: the examples show the colours as they stand in the lists.
+    void ColorChange();
     void OKButtonClick();
 
 private:
     void CreateControls();
     void SetTabOrder();
     void WriteSettings();
+    // The colour lists in the order of kColorSettings.
+    std::array<TColorDropDown*, kColorCount> ColorChoosers() const;
+    // The colours of the lists, the built-in value for "По умолчанию".
+    Settings ChosenColors() const;
+    void ShowExamples(const Settings& colors);
     std::string FileNameToWrite() const;
 
     Settings current_;
