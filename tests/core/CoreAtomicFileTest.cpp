@@ -29,10 +29,10 @@
 namespace tarvik {
 namespace {
 
+using test::kNobody;
 using test::ReadBytes;
+using test::RunInChild;
 using test::WriteBytes;
-using testing_support::kNobody;
-using testing_support::RunInChild;
 
 std::set<std::string> Entries(const std::string& dir) {
     std::set<std::string> names;

@@ -11,9 +11,9 @@ namespace tarvik {
 namespace {
 
 using test::ReadBytes;
+using test::RunAsNobody;
+using test::TempFolderTest;
 using test::WriteBytes;
-using testing_support::RunAsNobody;
-using testing_support::TempFolderTest;
 
 // Each case in a fresh folder of its own.
 class SettingsIniFile : public TempFolderTest {};

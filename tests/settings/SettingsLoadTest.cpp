@@ -15,9 +15,9 @@ namespace tarvik {
 namespace {
 
 using test::ReadBytes;
+using test::RunAsNobody;
+using test::TempFolderTest;
 using test::WriteBytes;
-using testing_support::RunAsNobody;
-using testing_support::TempFolderTest;
 
 // Each case in a fresh folder of its own.
 class SettingsLoad : public TempFolderTest {};
@@ -228,7 +228,7 @@ TEST_F(SettingsLoad, SettingsBesideExecutableOrInUserConfiguration) {
     WriteBytes(Path("portable/tarvik.ini"), "[Sort]\nAuto=0\n");
     chmod(Path("portable").c_str(), 0555);
     if (geteuid() == 0) {
-        ASSERT_EQ(chown(Path("open").c_str(), testing_support::kNobody, 0), 0);
+        ASSERT_EQ(chown(Path("open").c_str(), test::kNobody, 0), 0);
     }
     struct Case {
         const char* name;

@@ -8,7 +8,7 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempFolder.h"
 
-namespace tarvik::testing_support {
+namespace tarvik::test {
 
 // A fresh folder per test that nobody owns, so children dropped to nobody can work in it.
 class TempFolderTest : public ::testing::Test {
@@ -21,4 +21,4 @@ protected:
     const std::string dir_ = folder_.Folder().string();
 };
 
-}  // namespace tarvik::testing_support
+}  // namespace tarvik::test

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-namespace tarvik::testing_support {
+namespace tarvik::test {
 
 inline constexpr uid_t kNobody = 65534;
 
@@ -50,4 +50,4 @@ inline std::string RunAsNobody(const std::function<std::string()>& body) {
     return RunInChild(true, body);
 }
 
-}  // namespace tarvik::testing_support
+}  // namespace tarvik::test

@@ -34,8 +34,7 @@ bool TempFolder::GiveToNobody() const {
     if (chmod(path_.c_str(), 0755) != 0) {
         return false;
     }
-    return geteuid() != 0 ||
-           chown(path_.c_str(), testing_support::kNobody, testing_support::kNobody) == 0;
+    return geteuid() != 0 || chown(path_.c_str(), test::kNobody, test::kNobody) == 0;
 }
 
 }  // namespace tarvik::test
