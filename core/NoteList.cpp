@@ -1,8 +1,10 @@
 #include "core/NoteList.h"
 
 #include <algorithm>
+#include <bit>
 #include <memory>
 #include <new>
+#include <numeric>
 #include <utility>
 
 namespace tarvik {
@@ -31,6 +33,7 @@ NoteList::~NoteList() {
 
 TNote& NoteList::Item(int i) {
     CheckIndex(i);
+    NoteMayChange(i);
     return *notes_[i];
 }
 
@@ -91,6 +94,7 @@ void NoteList::AddNote(std::string Note, std::string Comment, std::string URL,
     // Moving strings cannot fail, and the order already has room.
     notes_.push_back(::new (slot)
                          TNote{std::move(Note), std::move(Comment), std::move(URL), Priority});
+    NoteAppended();
     if (Refresh) {
         RefreshNotes({-1});
     }
@@ -106,6 +110,7 @@ void NoteList::AppendNote(std::string_view Note, std::string_view Comment, std::
         throw;
     }
     notes_.push_back(slot);
+    NoteAppended();
 }
 
 void NoteList::SwapNotes(int I, int J, bool Refresh) {
@@ -118,6 +123,9 @@ void NoteList::SwapNotes(int I, int J, bool Refresh) {
 void NoteList::Exchange(int I, int J) {
     CheckIndex(I);
     CheckIndex(J);
+    if (I != J) {
+        order_ = Order::Unknown;
+    }
     std::swap(notes_[I], notes_[J]);
 }
 
@@ -132,6 +140,7 @@ void NoteList::Delete(int i) {
     notes_.erase(notes_.begin() + i);
     std::destroy_at(note);
     freeSlots_.push_back(note);
+    NoteRemoved(i);
 }
 
 void NoteList::Clear() {
@@ -140,6 +149,7 @@ void NoteList::Clear() {
     }
     notes_.clear();
     FreeBlocks();
+    order_ = Order::Strict;
 }
 
 void NoteList::FreeBlocks() {
@@ -151,36 +161,77 @@ void NoteList::FreeBlocks() {
     usedInLast_ = 0;
 }
 
+namespace {
+
+// A note as the sort sees it: a key that orders it as CompareNotes would, wherever two keys
+// differ, and its index in the list before the sort. The key is the priority and then the first
+// seven bytes of the text as unsigned values, padded with zeros; a shorter text padded with zeros
+// never sorts after a longer one it begins, so only equal keys need the notes themselves.
+struct Keyed {
+    std::uint64_t key;
+    std::uint32_t at;
+};
+
+constexpr std::size_t kKeyTextBytes = 7;
+
+std::uint64_t SortKey(const TNote& note) {
+    std::uint64_t key = static_cast<std::uint64_t>(note.Priority) << 56;
+    const std::size_t n = std::min(note.Note.size(), kKeyTextBytes);
+    for (std::size_t b = 0; b < n; ++b) {
+        key |= static_cast<std::uint64_t>(static_cast<unsigned char>(note.Note[b])) << (48 - 8 * b);
+    }
+    return key;
+}
+
+class KeyedOrder {
+public:
+    KeyedOrder(const std::vector<TNote*>& notes, std::uint64_t& count)
+        : notes_(notes), count_(count) {}
+
+    int operator()(const Keyed& a, const Keyed& b) const {
+        ++count_;
+        if (a.key != b.key) {
+            return a.key < b.key ? -1 : 1;
+        }
+        return CompareNotes(*notes_[a.at], *notes_[b.at]);
+    }
+
+private:
+    const std::vector<TNote*>& notes_;
+    std::uint64_t& count_;
+};
+
 // Hoare's partition with the middle note as pivot; the order it leaves equal notes in is part of
 // the program's visible behaviour, so the steps must stay exactly these. The two parts left after
 // a partition are disjoint and each is sorted by its own contents alone, so handling them in any
 // order gives the same result: the smaller part is sorted first and the larger waits on an
 // explicit stack, which keeps memory at O(log n) whatever the input.
-template <class OnExchange>
-void NoteList::SortBy(OnExchange onExchange) {
+// Some orders make these steps quadratic; they give up, leaving `a` in no useful order, once
+// `count` reaches `budget`, and say whether they finished.
+bool PivotSteps(std::vector<Keyed>& a, const KeyedOrder& order, const std::uint64_t& count,
+                std::uint64_t budget) {
     struct Range {
         int first;
         int last;
     };
-    if (notes_.size() < 2) {
-        return;
-    }
     std::vector<Range> waiting;
-    Range r{0, Count() - 1};
+    Range r{0, static_cast<int>(a.size()) - 1};
     for (;;) {
         int i = r.first;
         int j = r.last;
-        const TNote* pivot = notes_[r.first + (r.last - r.first) / 2];
+        const Keyed pivot = a[static_cast<std::size_t>(r.first + (r.last - r.first) / 2)];
         do {
-            while (CompareNotes(*notes_[i], *pivot) < 0) {
+            while (count < budget && order(a[static_cast<std::size_t>(i)], pivot) < 0) {
                 ++i;
             }
-            while (CompareNotes(*notes_[j], *pivot) > 0) {
+            while (count < budget && order(a[static_cast<std::size_t>(j)], pivot) > 0) {
                 --j;
             }
+            if (count >= budget) {
+                return false;
+            }
             if (i <= j) {
-                std::swap(notes_[i], notes_[j]);
-                onExchange(i, j);
+                std::swap(a[static_cast<std::size_t>(i)], a[static_cast<std::size_t>(j)]);
                 ++i;
                 --j;
             }
@@ -202,21 +253,127 @@ void NoteList::SortBy(OnExchange onExchange) {
             r = waiting.back();
             waiting.pop_back();
         } else {
-            return;
+            return true;
         }
     }
 }
 
+}  // namespace
+
+std::uint64_t NoteList::SortBudget(std::size_t n) {
+    // Random orders take about 1.4 n log2 n comparisons and few take twice that; the quadratic
+    // orders pass this long before they would take n*n/4.
+    const auto bits = static_cast<std::uint64_t>(std::bit_width(n));
+    return 4 * static_cast<std::uint64_t>(n) * std::max<std::uint64_t>(bits, 1) + 16;
+}
+
 void NoteList::Sort() {
-    SortBy([](int, int) {});
+    SortInto(nullptr);
 }
 
 void NoteList::Sort(std::vector<int>& from) {
-    from.resize(notes_.size());
-    for (std::size_t k = 0; k < from.size(); ++k) {
-        from[k] = static_cast<int>(k);
+    SortInto(&from);
+}
+
+void NoteList::SortInto(std::vector<int>* from) {
+    lastSort_ = SortReport{};
+    if (order_ == Order::OneOutOfOrder && PlaceOutOfOrder(from)) {
+        return;
     }
-    SortBy([&from](int i, int j) { std::swap(from[i], from[j]); });
+    if (order_ != Order::Strict && notes_.size() >= 2) {
+        SortAll(from);
+        return;
+    }
+    if (from != nullptr) {
+        from->resize(notes_.size());
+        std::iota(from->begin(), from->end(), 0);
+    }
+}
+
+// The notes other than the one out of order are strictly increasing. When that note compares
+// unequal to both notes around its place among them, no two notes of the list compare equal, so
+// the sorted order is the only one there is and the pivot steps would give it too.
+bool NoteList::PlaceOutOfOrder(std::vector<int>* from) {
+    const int x = outOfOrder_;
+    const int others = Count() - 1;
+    const TNote& note = *notes_[static_cast<std::size_t>(x)];
+    const auto other = [&](int k) -> const TNote& {
+        return *notes_[static_cast<std::size_t>(k < x ? k : k + 1)];
+    };
+    std::uint64_t& count = lastSort_.comparisons;
+    // The first of the others that does not sort before the note.
+    int lo = 0;
+    int hi = others;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        ++count;
+        if (CompareNotes(other(mid), note) < 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    if (lo < others) {
+        ++count;
+        if (CompareNotes(other(lo), note) == 0) {
+            return false;
+        }
+    }
+    const int to = lo;
+    const auto at = [this](int i) { return notes_.begin() + i; };
+    if (to < x) {
+        std::rotate(at(to), at(x), at(x + 1));
+    } else if (x < to) {
+        std::rotate(at(x), at(x + 1), at(to + 1));
+    }
+    if (from != nullptr) {
+        from->resize(notes_.size());
+        for (int k = 0; k < Count(); ++k) {
+            const int before = k < to ? k : k - 1;
+            (*from)[static_cast<std::size_t>(k)] = k == to ? x : (before < x ? before : before + 1);
+        }
+    }
+    order_ = Order::Strict;
+    lastSort_.way = SortReport::Way::Placed;
+    return true;
+}
+
+void NoteList::SortAll(std::vector<int>* from) {
+    std::uint64_t& count = lastSort_.comparisons;
+    const KeyedOrder order(notes_, count);
+    std::vector<Keyed> a(notes_.size());
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        a[k] = {SortKey(*notes_[k]), static_cast<std::uint32_t>(k)};
+    }
+    lastSort_.way = SortReport::Way::Steps;
+    if (!PivotSteps(a, order, count, SortBudget(a.size()))) {
+        // Only here can notes that compare equal end up in another order than the steps'.
+        std::vector<Keyed> before(a.size());
+        for (const Keyed& e : a) {
+            before[e.at] = e;
+        }
+        a = std::move(before);
+        std::stable_sort(a.begin(), a.end(),
+                         [&order](const Keyed& l, const Keyed& r) { return order(l, r) < 0; });
+        lastSort_.way = SortReport::Way::Stable;
+    }
+
+    bool strict = true;
+    for (std::size_t k = 1; k < a.size() && strict; ++k) {
+        strict = order(a[k - 1], a[k]) < 0;
+    }
+    order_ = strict ? Order::Strict : Order::Unknown;
+
+    const std::vector<TNote*> before(notes_);
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        notes_[k] = before[a[k].at];
+    }
+    if (from != nullptr) {
+        from->resize(a.size());
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            (*from)[k] = static_cast<int>(a[k].at);
+        }
+    }
 }
 
 void NoteList::Insert(int index, TNote note) {
@@ -226,11 +383,15 @@ void NoteList::Insert(int index, TNote note) {
     TNote* slot = TakeSlot();
     ::new (slot) TNote(std::move(note));
     notes_.insert(notes_.begin() + index, slot);
+    NoteMoved(-1, index);
 }
 
 void NoteList::Move(int from, int to) {
     CheckIndex(from);
     CheckIndex(to);
+    if (from != to) {
+        NoteMoved(from, to);
+    }
     const auto at = [this](int i) { return notes_.begin() + i; };
     if (from < to) {
         std::rotate(at(from), at(from + 1), at(to + 1));
@@ -252,6 +413,7 @@ void NoteList::Reorder(const std::vector<int>& from, bool backwards) {
         }
         seen[static_cast<std::size_t>(i)] = true;
     }
+    order_ = Order::Unknown;
     const std::vector<TNote*> before(notes_);
     for (std::size_t k = 0; k < from.size(); ++k) {
         const auto i = static_cast<std::size_t>(from[k]);
@@ -260,6 +422,47 @@ void NoteList::Reorder(const std::vector<int>& from, bool backwards) {
         } else {
             notes_[k] = before[i];
         }
+    }
+}
+
+// A note put in at `to` (from -1: a new one) leaves the others in their order.
+void NoteList::NoteMoved(int from, int to) {
+    if (order_ == Order::Strict || (order_ == Order::OneOutOfOrder && outOfOrder_ == from)) {
+        order_ = Order::OneOutOfOrder;
+        outOfOrder_ = to;
+    } else {
+        order_ = Order::Unknown;
+    }
+}
+
+void NoteList::NoteAppended() {
+    const std::size_t n = notes_.size();
+    if (order_ != Order::Strict) {
+        order_ = Order::Unknown;
+    } else if (n >= 2 && CompareNotes(*notes_[n - 2], *notes_[n - 1]) >= 0) {
+        order_ = Order::OneOutOfOrder;
+        outOfOrder_ = static_cast<int>(n - 1);
+    }
+}
+
+void NoteList::NoteMayChange(int i) {
+    if (order_ == Order::Strict) {
+        order_ = Order::OneOutOfOrder;
+        outOfOrder_ = i;
+    } else if (order_ == Order::OneOutOfOrder && outOfOrder_ != i) {
+        order_ = Order::Unknown;
+    }
+}
+
+// Taking one note out of a strictly increasing list leaves it strictly increasing.
+void NoteList::NoteRemoved(int i) {
+    if (order_ != Order::OneOutOfOrder) {
+        return;
+    }
+    if (i == outOfOrder_) {
+        order_ = Order::Strict;
+    } else if (i < outOfOrder_) {
+        --outOfOrder_;
     }
 }
 

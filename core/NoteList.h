@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,6 +22,25 @@ private:
     int index_;
 };
 
+// How the last Sort put the notes in order, and what it cost.
+struct SortReport {
+    enum class Way {
+        // The list was known to be strictly increasing: nothing moved.
+        Unchanged,
+        // Only one note was out of place among strictly increasing others, and it compared
+        // unequal to its new neighbours: it was moved there.
+        Placed,
+        // The pivot steps ran to the end within their budget of comparisons.
+        Steps,
+        // The pivot steps ran out of comparisons; a stable sort from the order before finished.
+        Stable,
+    };
+    Way way = Way::Unchanged;
+    // Every comparison of two notes, the budgeted steps, any stable sort and the final check
+    // for equal neighbours included.
+    std::uint64_t comparisons = 0;
+};
+
 // The one ordered list of notes. It owns its notes; indexes are those of the view's rows.
 class NoteList {
 public:
@@ -33,6 +53,8 @@ public:
     IRowView* View() const { return view_; }
 
     int Count() const { return static_cast<int>(notes_.size()); }
+    // The changing form tells the list that the note may change, which costs the next Sort its
+    // shortcut; readers use the const form.
     TNote& Item(int i);
     const TNote& Item(int i) const;
 
@@ -60,6 +82,9 @@ public:
     // Reorders the whole list: note k becomes note from[k] of the list before, or with
     // `backwards` the reverse, so that the same `from` undoes what it did.
     void Reorder(const std::vector<int>& from, bool backwards);
+    const SortReport& LastSort() const { return lastSort_; }
+    // The comparisons the pivot steps may take on n notes before a stable sort takes over.
+    static std::uint64_t SortBudget(std::size_t n);
 
     // {-1}: full rebuild (no row selected afterwards); otherwise rewrite the named rows in order.
     void RefreshNotes(const std::vector<int>& Rows);
@@ -73,8 +98,14 @@ private:
     };
 
     void CheckIndex(int i) const;
-    template <class OnExchange>
-    void SortBy(OnExchange onExchange);
+    void SortInto(std::vector<int>* from);
+    bool PlaceOutOfOrder(std::vector<int>* from);
+    void SortAll(std::vector<int>* from);
+    // What an append, a change or a removal leaves known of the order.
+    void NoteAppended();
+    void NoteMayChange(int i);
+    void NoteRemoved(int i);
+    void NoteMoved(int from, int to);
     // Uninitialised room for one more note, with room in the order for its pointer.
     TNote* TakeSlot();
     void Release(TNote* slot);
@@ -89,6 +120,14 @@ private:
     // Room left by deleted notes, taken again before the last block grows.
     std::vector<TNote*> freeSlots_;
     IRowView* view_;
+
+    // What is known of the order, so that a sort whose result is certain does not run the full
+    // steps. Strict: every note compares less than the next. OneOutOfOrder: the notes other than
+    // the one at outOfOrder_ are strictly increasing.
+    enum class Order { Unknown, Strict, OneOutOfOrder };
+    Order order_ = Order::Strict;
+    int outOfOrder_ = -1;
+    SortReport lastSort_;
 };
 
 }  // namespace tarvik

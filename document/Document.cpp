@@ -202,7 +202,7 @@ void Document::btnAddClick() {
 
 void Document::btnEditClick() {
     const auto editor = ctx_.editors.CreateNoteEditor();
-    const TNote& before = ctx_.notes.Item(ctx_.view.SelectedRow());
+    const TNote& before = std::as_const(ctx_.notes).Item(ctx_.view.SelectedRow());
     editor->SetCaption(kEditNoteCaption);
     editor->SetNoteText(before.Note);
     editor->SetCommentText(before.Comment);
@@ -234,7 +234,7 @@ void Document::btnEditClick() {
 
 void Document::btnDeleteClick() {
     const int i = ctx_.view.SelectedRow();
-    TNote removed = ctx_.notes.Item(i);
+    TNote removed = std::as_const(ctx_.notes).Item(i);
     ctx_.notes.Delete(i);
     ctx_.notes.RefreshNotes({-1});
     ctx_.window.SetCommentStatus("");
@@ -243,11 +243,11 @@ void Document::btnDeleteClick() {
 }
 
 void Document::btnCopyClick() {
-    ctx_.clipboard.SetText(ctx_.notes.Item(ctx_.view.SelectedRow()).Note);
+    ctx_.clipboard.SetText(std::as_const(ctx_.notes).Item(ctx_.view.SelectedRow()).Note);
 }
 
 void Document::acJumpExecute() {
-    ctx_.links.OpenLink(ctx_.notes.Item(ctx_.view.SelectedRow()).URL);
+    ctx_.links.OpenLink(std::as_const(ctx_.notes).Item(ctx_.view.SelectedRow()).URL);
 }
 
 void Document::btnUpClick() {
@@ -319,7 +319,7 @@ void Document::Timer1Timer() {
     const bool autoSort = ctx_.settings.AutoSort;
     // The view and the list are in step after every command; the bound only keeps a tick from
     // raising twenty errors a second if they ever were not.
-    const TNote* note = (sel >= 0 && sel < count) ? &ctx_.notes.Item(sel) : nullptr;
+    const TNote* note = (sel >= 0 && sel < count) ? &std::as_const(ctx_.notes).Item(sel) : nullptr;
 
     SetAction(ActionId::Copy, sel >= 0);
     SetAction(ActionId::Delete, sel >= 0);

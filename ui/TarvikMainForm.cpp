@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "ui/ColorMap.h"
 #include "ui/ErrorGuard.h"
@@ -414,7 +415,7 @@ void TfrmTarvikMain::DrawNote(QPainter& painter, int index, const QRect& rect,
     if (!NoteList || index < 0 || index >= NoteList->Count()) {
         return;
     }
-    const TNote& note = NoteList->Item(index);
+    const TNote& note = std::as_const(*NoteList).Item(index);
     if (!(state & QStyle::State_Selected)) {
         switch (note.Priority) {
             case npHigh:

@@ -7,9 +7,11 @@
 #include <new>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/NoteList.h"
+#include "tests/core/CraftedOrder.h"
 #include "tests/core/FakeRowView.h"
 
 // The replacements below pair malloc with free throughout; GCC sees only the library's operator
@@ -38,6 +40,7 @@ void operator delete(void* p, std::size_t) noexcept {
 }
 
 using namespace tarvik;
+using tarvik::test::CraftedAgainstMiddlePivot;
 using tarvik::test::FakeRowView;
 
 namespace {
@@ -239,14 +242,7 @@ TEST(CoreNoteList, MillionNoteSortsMatchRecursiveSteps) {
 // its range: a sort that recursed per left part would go as deep as the list is long.
 TEST(CoreNoteList, SortOfWorstCaseInputRunsInASmallStack) {
     constexpr int kCount = 20000;
-    std::vector<int> slot(kCount);
-    for (int k = 0; k < kCount; ++k) slot[k] = k;
-    std::vector<int> value(kCount);
-    for (int m = kCount; m >= 1; --m) {
-        const int mid = (m - 1) / 2;
-        value[slot[mid]] = m;
-        std::swap(slot[mid], slot[m - 1]);
-    }
+    const std::vector<int> value = CraftedAgainstMiddlePivot(kCount);
     NoteList list;
     for (int k = 0; k < kCount; ++k) {
         list.AddNote(Padded(value[k]), "", "", npNormal, false);
@@ -271,6 +267,157 @@ TEST(CoreNoteList, SortOfWorstCaseInputRunsInASmallStack) {
     EXPECT_TRUE(IsSorted(list));
     EXPECT_EQ(list.Item(0).Note, Padded(1));
     EXPECT_EQ(list.Item(kCount - 1).Note, Padded(kCount));
+}
+
+// On orders crafted against the pivot rule the steps would take n*n/4 comparisons (about 51 s for
+// this list); past their budget a stable sort from the order before finishes. Without equal notes
+// the sorted order is the only one; with them, equal notes keep their order before the sort.
+TEST(CoreNoteList, CraftedOrdersSortWithinTheBudget) {
+    constexpr int kCount = 100000;
+    const std::vector<int> value = CraftedAgainstMiddlePivot(kCount);
+    struct Row {
+        const char* name;
+        // The two smallest ranks share a text in the list with equal notes.
+        int lowestRank;
+    };
+    for (const Row& r : {Row{"no equal notes", 1}, Row{"equal notes", 2}}) {
+        NoteList list;
+        list.Reserve(kCount);
+        for (int k = 0; k < kCount; ++k) {
+            list.AddNote(Padded(std::max(value[k], r.lowestRank)), std::to_string(k), "", npNormal,
+                         false);
+        }
+        std::vector<const TNote*> stable;
+        for (int k = 0; k < kCount; ++k) stable.push_back(&list.Item(k));
+        std::stable_sort(stable.begin(), stable.end(),
+                         [](const TNote* a, const TNote* b) { return CompareNotes(*a, *b) < 0; });
+
+        list.Sort();
+
+        EXPECT_EQ(list.LastSort().way, SortReport::Way::Stable) << r.name;
+        EXPECT_LE(list.LastSort().comparisons, 2 * NoteList::SortBudget(kCount)) << r.name;
+        std::vector<std::string> expected;
+        for (const TNote* n : stable) expected.push_back(n->Comment);
+        EXPECT_EQ(Ids(list), expected) << r.name;
+    }
+}
+
+// Small crafted lists stay within the budget: the steps run to the end and decide the order of
+// equal notes as always.
+TEST(CoreNoteList, CraftedOrdersWithinTheBudgetFollowTheSteps) {
+    for (int n = 2; n <= 200; ++n) {
+        const std::vector<int> value = CraftedAgainstMiddlePivot(n);
+        NoteList list;
+        for (int k = 0; k < n; ++k) {
+            list.AddNote(Padded(value[k] / 2), std::to_string(k), "", npNormal, false);
+        }
+        const auto expected = ReferenceIds(list);
+        list.Sort();
+        if (list.LastSort().way != SortReport::Way::Stable) {
+            ASSERT_EQ(Ids(list), expected) << n;
+        } else {
+            ASSERT_GT(n, 30) << "budget exceeded on a short list";
+        }
+    }
+}
+
+// What the list knows of its order spares a full sort only where the result is certain; every
+// case gives the steps' order, and Sort(from) tells where each note came from.
+TEST(CoreNoteList, SortShortcutsGiveTheStepsOrder) {
+    using Way = SortReport::Way;
+    struct Row {
+        const char* name;
+        void (*change)(NoteList&);
+        Way way;
+    };
+    const std::vector<Row> rows = {
+        {"sorted again", [](NoteList&) {}, Way::Unchanged},
+        {"appended in order", [](NoteList& l) { l.AddNote("z", "n", "", npLow, false); },
+         Way::Unchanged},
+        {"appended unequal", [](NoteList& l) { l.AddNote("d", "n", "", npNormal, false); },
+         Way::Placed},
+        {"appended first", [](NoteList& l) { l.AddNote("", "n", "", npNormal, false); },
+         Way::Placed},
+        {"appended equal", [](NoteList& l) { l.AddNote("e", "n", "", npNormal, false); },
+         Way::Steps},
+        {"appended high priority", [](NoteList& l) { l.AddNote("z", "n", "", npHigh, false); },
+         Way::Placed},
+        {"two appended",
+         [](NoteList& l) {
+             l.AddNote("d", "n", "", npNormal, false);
+             l.AddNote("b", "m", "", npNormal, false);
+         },
+         Way::Steps},
+        {"edited unequal", [](NoteList& l) { l.Item(1).Note = "y"; }, Way::Placed},
+        {"edited equal to a neighbour", [](NoteList& l) { l.Item(1).Note = "g"; }, Way::Steps},
+        {"edited equal to another", [](NoteList& l) { l.Item(3).Note = "a"; }, Way::Steps},
+        {"edited and deleted", [](NoteList& l) { l.Item(1).Note = "y", l.Delete(1); },
+         Way::Unchanged},
+        {"deleted before the edit", [](NoteList& l) { l.Item(3).Note = "b", l.Delete(0); },
+         Way::Placed},
+        {"two edited", [](NoteList& l) { l.Item(1).Note = "y", l.Item(2).Note = "b"; }, Way::Steps},
+        {"exchanged", [](NoteList& l) { l.Exchange(0, 4); }, Way::Steps},
+        {"exchanged with itself", [](NoteList& l) { l.Exchange(2, 2); }, Way::Unchanged},
+        {"cleared and refilled in order",
+         [](NoteList& l) {
+             l.Clear();
+             l.AddNote("a", "0", "", npNormal, false);
+             l.AddNote("b", "1", "", npNormal, false);
+         },
+         Way::Unchanged},
+    };
+    for (const auto& r : rows) {
+        NoteList list;
+        Fill(list,
+             {{"i", npNormal}, {"e", npNormal}, {"a", npNormal}, {"k", npLow}, {"g", npNormal}});
+        list.Sort();
+        ASSERT_EQ(list.LastSort().way, Way::Steps);
+        r.change(list);
+        const auto expected = ReferenceIds(list);
+        std::vector<const TNote*> before;
+        for (int k = 0; k < list.Count(); ++k) before.push_back(&std::as_const(list).Item(k));
+        std::vector<int> from;
+        list.Sort(from);
+        EXPECT_EQ(list.LastSort().way, r.way) << r.name;
+        EXPECT_EQ(Ids(list), expected) << r.name;
+        ASSERT_EQ(from.size(), before.size()) << r.name;
+        for (int k = 0; k < list.Count(); ++k) {
+            EXPECT_EQ(&std::as_const(list).Item(k), before[from[k]]) << r.name << " " << k;
+        }
+    }
+}
+
+// A sort that leaves equal notes side by side keeps no knowledge: sorting again runs the steps,
+// which exchange the equal notes back.
+TEST(CoreNoteList, EqualNotesKeepTheSortFromShortcuts) {
+    NoteList list;
+    Fill(list, {{"x", npNormal}, {"a", npNormal}, {"x", npNormal}});
+    list.Sort();
+    const auto expected = ReferenceIds(list);
+    list.Sort();
+    EXPECT_EQ(list.LastSort().way, SortReport::Way::Steps);
+    EXPECT_EQ(Ids(list), expected);
+}
+
+// A note added to or edited in a long sorted list takes a binary search, not a sort.
+TEST(CoreNoteList, OneNoteFindsItsPlaceInLogarithmicComparisons) {
+    constexpr int kCount = 100000;
+    NoteList list;
+    for (int k = 0; k < kCount; ++k) {
+        list.AddNote(Padded(2 * k), std::to_string(k), "", npNormal, false);
+    }
+    list.AddNote(Padded(2 * 777 + 1), "new", "", npNormal, false);
+    list.Sort();
+    EXPECT_EQ(list.LastSort().way, SortReport::Way::Placed);
+    EXPECT_LE(list.LastSort().comparisons, 19u);
+    EXPECT_EQ(std::as_const(list).Item(778).Comment, "new");
+
+    list.Item(5).Note = Padded(2 * kCount + 1);
+    list.Sort();
+    EXPECT_EQ(list.LastSort().way, SortReport::Way::Placed);
+    EXPECT_LE(list.LastSort().comparisons, 19u);
+    EXPECT_EQ(std::as_const(list).Item(kCount).Comment, "5");
+    EXPECT_TRUE(IsSorted(list));
 }
 
 TEST(CoreNoteList, IndexErrorsChangeNothing) {
