@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "core/NotesFile.h"
+#include "tests/core/CraftedOrder.h"
 
 namespace {
 
@@ -210,6 +213,65 @@ void BM_SortNotes(benchmark::State& state) {
     }
 }
 
+// The data set's notes in sorted order. With argument 1 the list knows it is sorted, as after a
+// load of a sorted file or a sort; with 0 an exchange and its undoing have cost it that
+// knowledge, so the sort runs its steps over the sorted notes. Either way the list stays sorted,
+// so one list serves every iteration.
+void BM_SortSorted(benchmark::State& state) {
+    const DataSet& data = Data();
+    std::vector<const TNote*> order;
+    for (const auto& n : data.notes) {
+        order.push_back(&n);
+    }
+    std::sort(order.begin(), order.end(),
+              [](const TNote* a, const TNote* b) { return CompareNotes(*a, *b) < 0; });
+    NoteList list;
+    list.Reserve(order.size());
+    for (const TNote* n : order) {
+        list.AddNote(n->Note, n->Comment, n->URL, n->Priority, false);
+    }
+    const bool known = state.range(0) != 0;
+    for (auto _ : state) {
+        if (!known) {
+            state.PauseTiming();
+            list.Exchange(0, 1);
+            list.Exchange(0, 1);
+            state.ResumeTiming();
+        }
+        list.Sort();
+    }
+}
+
+// A million notes in an order crafted against the pivot rule, on which the steps alone would
+// take hours; the stable sort that takes over past their budget bounds it.
+void BM_SortCrafted(benchmark::State& state) {
+    const std::vector<int> rank = tarvik::test::CraftedAgainstMiddlePivot(kNotes);
+    std::vector<std::string> texts;
+    texts.reserve(rank.size());
+    for (const int r : rank) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%08d", r);
+        texts.emplace_back(buf);
+    }
+    std::uint64_t comparisons = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto list = std::make_unique<NoteList>();
+        list->Reserve(texts.size());
+        for (const auto& t : texts) {
+            list->AddNote(t, "", "", npNormal, false);
+        }
+        state.ResumeTiming();
+        list->Sort();
+        state.PauseTiming();
+        comparisons = list->LastSort().comparisons;
+        list.reset();
+        state.ResumeTiming();
+    }
+    state.counters["comparisons_per_n_log2_n"] =
+        static_cast<double>(comparisons) / (kNotes * std::log2(static_cast<double>(kNotes)));
+}
+
 void BM_StdSortFloor(benchmark::State& state) {
     const DataSet& data = Data();
     std::vector<const TNote*> order;
@@ -233,6 +295,8 @@ BENCHMARK(BM_LineSplitFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveNotes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortNotes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortSorted)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortCrafted)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdSortFloor)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
