@@ -358,6 +358,24 @@ TEST(CoreNoteList, SortShortcutsGiveTheStepsOrder) {
         {"two edited", [](NoteList& l) { l.Item(1).Note = "y", l.Item(2).Note = "b"; }, Way::Steps},
         {"exchanged", [](NoteList& l) { l.Exchange(0, 4); }, Way::Steps},
         {"exchanged with itself", [](NoteList& l) { l.Exchange(2, 2); }, Way::Unchanged},
+        {"inserted unequal",
+         [](NoteList& l) {
+             l.Insert(1, TNote{"z", "n", "", npNormal});
+         },
+         Way::Placed},
+        {"inserted equal",
+         [](NoteList& l) {
+             l.Insert(1, TNote{"i", "n", "", npNormal});
+         },
+         Way::Steps},
+        {"moved", [](NoteList& l) { l.Move(0, 3); }, Way::Placed},
+        {"edited and moved", [](NoteList& l) { l.Item(1).Note = "z", l.Move(1, 0); }, Way::Placed},
+        {"moved twice", [](NoteList& l) { l.Move(0, 3), l.Move(0, 1); }, Way::Steps},
+        {"reordered",
+         [](NoteList& l) {
+             l.Reorder({0, 1, 2, 3, 4}, false);
+         },
+         Way::Steps},
         {"cleared and refilled in order",
          [](NoteList& l) {
              l.Clear();
