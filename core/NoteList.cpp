@@ -193,6 +193,10 @@ public:
         if (a.key != b.key) {
             return a.key < b.key ? -1 : 1;
         }
+        // Every partition meets its pivot note itself, twice; no need to fetch its text.
+        if (a.at == b.at) {
+            return 0;
+        }
         return CompareNotes(*notes_[a.at], *notes_[b.at]);
     }
 
