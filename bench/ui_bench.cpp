@@ -1,7 +1,8 @@
 // The main window with a million notes: time from start to the window shown against an empty
 // start, the memory the notes cost against the file's size, and the time of moving the
-// selection, a repaint, a resize, and undo and redo of each kind of note command. Each start runs
-// in a fresh process of its own, so the figures hold what a user's start would.
+// selection, a repaint, a resize, each note command with sorting off and on, and undo and redo of
+// each kind of note command. Each start runs in a fresh process of its own, so the figures hold
+// what a user's start would.
 //
 // Usage: tarvik_ui_bench [notes]   (default 1000000; runs on the offscreen platform)
 
@@ -124,19 +125,76 @@ void Print(const char* key, const Timing& t) {
     std::printf("%s_mean %.3f\n%s_max %.3f\n%s_worst %d\n", key, t.mean, key, t.max, key, t.worst);
 }
 
+// Accepts the dialog the next command opens, as a user's Enter would.
+void AcceptNextDialog() {
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            dialog->accept();
+        }
+    });
+}
+
+// Each note command on the loaded list, timed from the command to the list's next paint: first
+// with automatic sorting off on the file's random order, then Sort on that order and again on the
+// sorted list, then with automatic sorting on. After each change, the first resize is timed too.
+void Commands(ui::TfrmTarvikMain& window, const std::function<void()>& settle) {
+    ui::TDropListBox* list = window.NotesBox;
+    Document& doc = *window.Doc();
+    const int middle = list->RowCount() / 2;
+    const QSize base = window.size();
+    int resizes = 0;
+    const auto timed = [&](const char* name, const std::function<void()>& run) {
+        auto start = Clock::now();
+        run();
+        settle();
+        Print((std::string("cmd_") + name).c_str(), Ms(Clock::now() - start));
+        start = Clock::now();
+        window.resize(base + QSize(++resizes % 2 == 1 ? 40 : 0, 0));
+        settle();
+        Print((std::string("resize_after_") + name).c_str(), Ms(Clock::now() - start));
+    };
+    const auto atMiddle = [&](void (Document::*command)()) {
+        return [&, command] {
+            list->SelectRow(middle);
+            settle();
+            (doc.*command)();
+        };
+    };
+    const auto add = [&] {
+        AcceptNextDialog();
+        doc.btnAddClick();
+    };
+    const auto edit = [&] {
+        list->SelectRow(middle);
+        settle();
+        AcceptNextDialog();
+        doc.btnEditClick();
+    };
+    window.CurrentSettings().AutoSort = false;
+    timed("add", add);
+    timed("edit", edit);
+    timed("delete", atMiddle(&Document::btnDeleteClick));
+    timed("up", atMiddle(&Document::btnUpClick));
+    timed("down", atMiddle(&Document::btnDownClick));
+    timed("to_top", atMiddle(&Document::btnUppClick));
+    timed("to_bottom", atMiddle(&Document::btnDownnClick));
+    timed("sort_random", [&] { doc.acSortExecute(); });
+    timed("sort_sorted", [&] { doc.acSortExecute(); });
+    window.CurrentSettings().AutoSort = true;
+    timed("add_autosort", add);
+    timed("edit_autosort", edit);
+    window.CurrentSettings().AutoSort = false;
+    window.resize(base);
+    settle();
+}
+
 // Runs each kind of note command once on the loaded list, then undoes and redoes it twice by its
 // keys, each timed from the key to the list's next paint.
 void UndoRedo(ui::TfrmTarvikMain& window, const std::function<void()>& settle) {
     ui::TDropListBox* list = window.NotesBox;
     Document& doc = *window.Doc();
     const int middle = list->RowCount() / 2;
-    const auto confirmEditor = [] {
-        QTimer::singleShot(0, [] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                dialog->accept();
-            }
-        });
-    };
+    const auto confirmEditor = AcceptNextDialog;
     const auto atMiddle = [&](void (Document::*command)()) {
         return [&, command] {
             list->SelectRow(middle);
@@ -249,6 +307,7 @@ int RunWindow(int argc, char** argv, double spawnedAt, bool interact) {
           }));
     window.resize(base);
     settle();
+    Commands(window, settle);
     UndoRedo(window, settle);
     return 0;
 }
@@ -397,6 +456,20 @@ int main(int argc, char** argv) {
             3 * fileKb / 1024);
     for (const char* key : {"move_key", "move_jump", "repaint", "resize"}) {
         Verdict((std::string(key) + " max (ms)").c_str(), interaction[std::string(key) + "_max"],
+                16);
+    }
+    std::printf("\ncommands, command to repaint (ms), and the first resize after each:\n");
+    const struct {
+        const char* key;
+        double goal;
+    } goals[] = {
+        {"add", 50},          {"edit", 50},          {"delete", 50},        {"up", 16},
+        {"down", 16},         {"to_top", 50},        {"to_bottom", 50},     {"sort_random", 250},
+        {"sort_sorted", 100}, {"add_autosort", 100}, {"edit_autosort", 100}};
+    for (const auto& g : goals) {
+        Verdict((std::string(g.key) + " (ms)").c_str(), interaction[std::string("cmd_") + g.key],
+                g.goal);
+        Verdict(("  first resize after it (ms)"), interaction[std::string("resize_after_") + g.key],
                 16);
     }
     std::printf("\nundo / redo, key to repaint, worst of two (ms):\n");
