@@ -323,6 +323,9 @@ int RunLoad(const std::string& file) {
     ReadNotesFile(file, list, false, report);
     Print("load_ms", Ms(Clock::now() - start));
     Print("load_rss_kb", static_cast<double>(StatusKb("VmRSS") - before));
+    const auto sortStart = Clock::now();
+    list.Sort();
+    Print("sort_ms", Ms(Clock::now() - sortStart));
     return 0;
 }
 
@@ -375,10 +378,11 @@ std::map<std::string, double> RunChild(const std::string& self, const std::strin
     return figures;
 }
 
-void WriteIni(const std::string& dir, const std::string& startupFile) {
+void WriteIni(const std::string& dir, const std::string& startupFile, bool autoSort = false) {
     std::ofstream ini(dir + "/tarvik.ini", std::ios::binary);
     ini << "[Startup]\r\nLoadFileAtStartup=" << (startupFile.empty() ? 0 : 1)
-        << "\r\nLoadFileName=" << startupFile << "\r\n[Sort]\r\nAuto=0\r\n";
+        << "\r\nLoadFileName=" << startupFile << "\r\n[Sort]\r\nAuto=" << (autoSort ? 1 : 0)
+        << "\r\n";
 }
 
 void Verdict(const char* what, double value, double goal) {
@@ -404,13 +408,16 @@ int main(int argc, char** argv) {
         std::filesystem::temp_directory_path() / ("tarvik-ui-bench-" + std::to_string(::getpid()));
     const std::string emptyDir = (root / "empty").string();
     const std::string fullDir = (root / "full").string();
+    const std::string sortingDir = (root / "sorting").string();
     std::filesystem::create_directories(emptyDir);
     std::filesystem::create_directories(fullDir);
+    std::filesystem::create_directories(sortingDir);
     const std::string file = (root / "notes.txt").string();
     WriteNotesFile(file, notes);
     const double fileKb = static_cast<double>(std::filesystem::file_size(file)) / 1024;
     WriteIni(emptyDir, "");
     WriteIni(fullDir, file);
+    WriteIni(sortingDir, file, true);
 
     // Best of three starts each, so a cold disk cache or a busy moment does not decide; the
     // interaction figures come from the last loaded start.
@@ -422,6 +429,7 @@ int main(int argc, char** argv) {
     };
     Figures empty;
     Figures full;
+    Figures sorting;
     Figures load;
     Figures interaction;
     for (int run = 0; run < 3; ++run) {
@@ -432,6 +440,7 @@ int main(int argc, char** argv) {
             interaction = loaded;
         }
         keepBest(load, RunChild(self, fullDir, {"load", file}), "load_ms");
+        keepBest(sorting, RunChild(self, sortingDir, {"window"}), "shown_ms");
     }
     std::filesystem::remove_all(root);
 
@@ -442,6 +451,8 @@ int main(int argc, char** argv) {
                 full["shown_ms"], full["rss_kb"] / 1024, full["hwm_kb"] / 1024);
     std::printf("notes read alone (no window)     %9.1f ms, %8.1f MiB\n", load["load_ms"],
                 load["load_rss_kb"] / 1024);
+    std::printf("loaded start, sorting on         %9.1f ms; the notes sorted alone %.1f ms\n",
+                sorting["shown_ms"], load["sort_ms"]);
     for (const char* key : {"move_key", "move_jump", "repaint", "grab", "resize"}) {
         std::printf("%-16s mean %7.2f ms   max %7.2f ms (step %.0f)\n", key,
                     interaction[std::string(key) + "_mean"], interaction[std::string(key) + "_max"],
@@ -450,6 +461,8 @@ int main(int argc, char** argv) {
     std::printf("\n");
     Verdict("start: loaded - empty (ms) vs 2 x load", full["shown_ms"] - empty["shown_ms"],
             2 * load["load_ms"]);
+    Verdict("start sorting: loaded - empty vs 1.5 x (load + sort)",
+            sorting["shown_ms"] - empty["shown_ms"], 1.5 * (load["load_ms"] + load["sort_ms"]));
     Verdict("memory above an empty start (MiB) vs 3 x file",
             (full["rss_kb"] - empty["rss_kb"]) / 1024, 3 * fileKb / 1024);
     Verdict("peak memory above an empty start (MiB)", (full["hwm_kb"] - empty["hwm_kb"]) / 1024,
