@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QTimer>
 #include <algorithm>
@@ -31,6 +32,7 @@
 
 #include "core/NotesFile.h"
 #include "ui/MainCursor.h"
+#include "ui/TarvikAddNote.h"
 #include "ui/TarvikMainForm.h"
 
 namespace {
@@ -125,10 +127,14 @@ void Print(const char* key, const Timing& t) {
     std::printf("%s_mean %.3f\n%s_max %.3f\n%s_worst %d\n", key, t.mean, key, t.max, key, t.worst);
 }
 
-// Accepts the dialog the next command opens, as a user's Enter would.
-void AcceptNextDialog() {
-    QTimer::singleShot(0, [] {
+// Accepts the dialog the next command opens, as a user's Enter would; with a text, the note
+// editor gets it first.
+void AcceptNextDialog(const QString& text = QString()) {
+    QTimer::singleShot(0, [text] {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            if (auto* editor = qobject_cast<ui::TfrmAddNote*>(dialog); editor && !text.isNull()) {
+                editor->edNote->setText(text);
+            }
             dialog->accept();
         }
     });
@@ -160,14 +166,18 @@ void Commands(ui::TfrmTarvikMain& window, const std::function<void()>& settle) {
             (doc.*command)();
         };
     };
+    // Texts no other note has, as most added or edited notes are: where equal notes exist the
+    // sort must run its steps.
+    int made = 0;
+    const auto unique = [&] { return QStringLiteral("zz bench note %1").arg(++made); };
     const auto add = [&] {
-        AcceptNextDialog();
+        AcceptNextDialog(unique());
         doc.btnAddClick();
     };
     const auto edit = [&] {
         list->SelectRow(middle);
         settle();
-        AcceptNextDialog();
+        AcceptNextDialog(unique());
         doc.btnEditClick();
     };
     window.CurrentSettings().AutoSort = false;
@@ -194,7 +204,7 @@ void UndoRedo(ui::TfrmTarvikMain& window, const std::function<void()>& settle) {
     ui::TDropListBox* list = window.NotesBox;
     Document& doc = *window.Doc();
     const int middle = list->RowCount() / 2;
-    const auto confirmEditor = AcceptNextDialog;
+    const auto confirmEditor = [] { AcceptNextDialog(); };
     const auto atMiddle = [&](void (Document::*command)()) {
         return [&, command] {
             list->SelectRow(middle);
