@@ -55,6 +55,16 @@ inline constexpr ColorSetting kColorSettings[] = {
 };
 inline constexpr std::size_t kColorCount = std::size(kColorSettings);
 
+// The built-in value of the colour held in `field`.
+constexpr TColor BuiltInColor(TColor Settings::*field) {
+    for (const ColorSetting& color : kColorSettings) {
+        if (color.field == field) {
+            return color.builtIn;
+        }
+    }
+    return kDefaultColorBk;
+}
+
 // The settings file for the executable at `exePath`: its extension (the text from the last "."
 // that no "/" follows) replaced by ".ini", or ".ini" appended when it has none.
 std::string SettingsPathForExecutable(const std::string& exePath);

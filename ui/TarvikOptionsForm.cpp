@@ -188,10 +188,16 @@ void TOptionsForm::CreateControls() {
     // toggled, not clicked: a state set by program must update the enabling as well.
     connect(AutoLoadCheckBox, &QCheckBox::toggled, this,
             [this] { Guarded([this] { AutoLoadCheckBoxClick(AutoLoadCheckBox); }); });
-    for (TColorDropDown* chooser : ColorChoosers()) {
-        connect(chooser, &TColorDropDown::onChange, this,
-                [this] { Guarded([this] { ColorChange(); }); });
-    }
+    const auto wire = [this](TColorDropDown* control,
+                             void (TOptionsForm::*handler)(TColorDropDown*)) {
+        connect(control, &TColorDropDown::onChange, this, [this, handler](TColorDropDown* sender) {
+            Guarded([&] { (this->*handler)(sender); });
+        });
+    };
+    wire(BkColor, &TOptionsForm::BkColorChange);
+    wire(HiColor, &TOptionsForm::HiColorChange);
+    wire(NormColor, &TOptionsForm::NormColorChange);
+    wire(LoColor, &TOptionsForm::LoColorChange);
     connect(OKButton, &QPushButton::clicked, this, &TOptionsForm::OKButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -255,8 +261,21 @@ void TOptionsForm::AutoLoadCheckBoxClick(QCheckBox* sender) {
     ChooseAutoLoadFile->setEnabled(on);
 }
 
-void TOptionsForm::ColorChange() {
-    ShowExamples(ChosenColors());
+void TOptionsForm::BkColorChange(TColorDropDown* sender) {
+    const TColor color = OrDefault(sender->ChoosedColor, BuiltInColor(&Settings::ColorBk));
+    for (QLabel* example : {HiExample, NormExample, LoExample}) SetBackground(example, color);
+}
+
+void TOptionsForm::HiColorChange(TColorDropDown* sender) {
+    SetTextColor(HiExample, OrDefault(sender->ChoosedColor, BuiltInColor(&Settings::ColorHi)));
+}
+
+void TOptionsForm::NormColorChange(TColorDropDown* sender) {
+    SetTextColor(NormExample, OrDefault(sender->ChoosedColor, BuiltInColor(&Settings::ColorNorm)));
+}
+
+void TOptionsForm::LoColorChange(TColorDropDown* sender) {
+    SetTextColor(LoExample, OrDefault(sender->ChoosedColor, BuiltInColor(&Settings::ColorLo)));
 }
 
 void TOptionsForm::OKButtonClick() {

@@ -54,8 +54,10 @@ public:
     void ChooseAutoLoadFileClick();
     void AutoLoadCheckBoxClick(QCheckBox* sender);
     void FormCreate();
-    // Any colour chosen: the examples show the colours as they stand in the lists.
-    void ColorChange();
+    void BkColorChange(TColorDropDown* sender);
+    void HiColorChange(TColorDropDown* sender);
+    void NormColorChange(TColorDropDown* sender);
+    void LoColorChange(TColorDropDown* sender);
     void OKButtonClick();
 
 private:
