@@ -13,6 +13,7 @@
 #include "core/NoteList.h"
 #include "tests/core/CraftedOrder.h"
 #include "tests/core/FakeRowView.h"
+#include "tests/support/ReferenceSort.h"
 
 // The replacements below pair malloc with free throughout; GCC sees only the library's operator
 // new inlined at a call site and calls the free a mismatch.
@@ -77,37 +78,13 @@ int Sign(int v) {
     return (v > 0) - (v < 0);
 }
 
-// The sort's steps written the plain way, recursing on every left part.
-void ReferenceSort(std::vector<const TNote*>& a, int first, int last) {
-    int i = 0;
-    do {
-        i = first;
-        int j = last;
-        const TNote* p = a[(first + last) / 2];
-        do {
-            while (CompareNotes(*a[i], *p) < 0) ++i;
-            while (CompareNotes(*a[j], *p) > 0) --j;
-            if (i <= j) {
-                std::swap(a[i], a[j]);
-                ++i;
-                --j;
-            }
-        } while (i <= j);
-        if (first < j)
-            ReferenceSort(a, first, j);
-        first = i;
-    } while (i < last);
-}
-
-// Sorts a copy of the list's order with ReferenceSort and gives the comments in that order.
+// Sorts a copy of the list's order with the reference sort and gives the comments in that order.
 std::vector<std::string> ReferenceIds(const NoteList& list) {
     std::vector<const TNote*> a;
     for (int i = 0; i < list.Count(); ++i) {
         a.push_back(&list.Item(i));
     }
-    if (!a.empty()) {
-        ReferenceSort(a, 0, static_cast<int>(a.size()) - 1);
-    }
+    test::ReferenceSort(a, [](const TNote* x, const TNote* y) { return CompareNotes(*x, *y); });
     std::vector<std::string> out;
     for (const TNote* n : a) {
         out.push_back(n->Comment);
