@@ -14,12 +14,14 @@ Xvfb ":$d" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
 xpid=$!
 export DISPLAY=":$d"
 unset WAYLAND_DISPLAY
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+# A busy machine (the rest of the suite runs beside this) can take seconds for each step below.
+for _ in $(seq 300); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || { echo "Xvfb :$d did not start" >&2; exit 1; }
 (cd "$work" && QT_QPA_PLATFORM=xcb exec ./tarvik) >"$work/app.log" 2>&1 &
 app=$!
 # The window is mapped before Qt has set all its properties; wait for the class and the icon.
 win=
-for _ in $(seq 200); do
+for _ in $(seq 600); do
     for w in $(xdotool search --name '^Tarvik$' 2>/dev/null); do
         # Read whole before searching: grep -q leaving early would break xprop's pipe.
         props=$(xprop -id "$w" WM_CLASS _NET_WM_ICON 2>/dev/null)
