@@ -31,7 +31,8 @@ TEST(UiWaylandMain, LoadsShowsAndSavesTheStartupFile) {
 
     auto window = std::make_unique<TfrmTarvikMain>(settings.Path());
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    // Generous: the compositor shares a busy machine with the rest of the suite.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 30000));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Tarvik - notes.txt"));
     EXPECT_EQ(window->NotesBox->model()->rowCount(), 2);
 

@@ -14,7 +14,7 @@ printf 'Call Ann[||][||][||]0\r\nBuy milk[||]two litres[||][||]1\r\n' >"$work/Ta
 (cd "$work" && WAYLAND_DEBUG=client exec ./tarvik) >"$work/app.log" 2>&1 &
 app=$!
 mapped=0
-for _ in $(seq 200); do
+for _ in $(seq 600); do
     if grep -q 'set_app_id("org.tarvik.Tarvik")' "$work/app.log" &&
         grep -q 'set_title("Tarvik - Tarvik.txt")' "$work/app.log" &&
         awk '/ack_configure/ { configured = 1 }

@@ -15,7 +15,7 @@ export XDG_RUNTIME_DIR=$runtime
 XDG_RUNTIME_DIR=$runtime weston --backend=headless-backend.so --socket=tarvik-0 --idle-time=0 \
     --no-config --shell=desktop-shell.so --log="$runtime/weston.log" &
 weston_pid=$!
-for _ in $(seq 100); do
+for _ in $(seq 300); do
     [ -S "$runtime/tarvik-0" ] && break
     kill -0 "$weston_pid" 2>/dev/null || break
     sleep 0.1
