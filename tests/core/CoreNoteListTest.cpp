@@ -40,6 +40,38 @@ void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
 
+// Every form that can reach the deletes above must come from malloc too: the library's stable
+// sort takes its buffer with the no-throw new and gives it back with the plain delete, and a
+// sanitizer's own no-throw new would not match this free.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    ++g_allocations;
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+    return operator new(size, tag);
+}
+
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+
 using namespace tarvik;
 using tarvik::test::CraftedAgainstMiddlePivot;
 using tarvik::test::FakeRowView;
