@@ -102,6 +102,9 @@ private:
     void Remember(UndoStep step);
     // After an undo or redo: unchanged exactly when the list is back where its file has it.
     void FollowHistory();
+    // Runs one undo or redo step, then moves through the history; a step that fails part-way
+    // leaves no history and the list marked changed.
+    void Replay(const std::function<void()>& step, const std::function<void()>& moved);
     // Whether the file `fileName` on disk is no longer the one loaded or last saved and the user
     // does not want it replaced.
     bool KeepChangedFile(const std::string& fileName);

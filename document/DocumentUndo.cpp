@@ -36,33 +36,29 @@ void Document::FollowHistory() {
 }
 
 void Document::Undo() {
-    if (!history_.CanUndo()) {
-        return;
+    if (history_.CanUndo()) {
+        Replay([this] { history_.ToUndo().Undo(ctx_.notes, ctx_.view); },
+               [this] { history_.MovedBack(); });
     }
+}
+
+void Document::Redo() {
+    if (history_.CanRedo()) {
+        Replay([this] { history_.ToRedo().Redo(ctx_.notes, ctx_.view); },
+               [this] { history_.MovedForward(); });
+    }
+}
+
+void Document::Replay(const std::function<void()>& step, const std::function<void()>& moved) {
     try {
-        history_.ToUndo().Undo(ctx_.notes, ctx_.view);
+        step();
     } catch (...) {
         // The list may stand part-way between two steps now; no step describes it.
         history_.Clear(false);
         MarkModified();
         throw;
     }
-    history_.MovedBack();
-    FollowHistory();
-}
-
-void Document::Redo() {
-    if (!history_.CanRedo()) {
-        return;
-    }
-    try {
-        history_.ToRedo().Redo(ctx_.notes, ctx_.view);
-    } catch (...) {
-        history_.Clear(false);
-        MarkModified();
-        throw;
-    }
-    history_.MovedForward();
+    moved();
     FollowHistory();
 }
 
