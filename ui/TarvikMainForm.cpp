@@ -28,6 +28,7 @@
 #include "ui/ColorMap.h"
 #include "ui/ErrorGuard.h"
 #include "ui/Pictures.h"
+#include "ui/RowColors.h"
 #include "ui/TarvikAboutForm.h"
 #include "ui/TarvikOptionsForm.h"
 #include "ui/TextCodec.h"
@@ -398,56 +399,35 @@ void TfrmTarvikMain::acOptionsExecute() {
 
 void TfrmTarvikMain::DrawNote(QPainter& painter, int index, const QRect& rect,
                               QStyle::State state) {
-    // System colours come from the window's palette: the list's own palette has its Base
-    // replaced by the background setting.
-    const QPalette& system = palette();
-    QColor fill;
-    QColor text = NotesBox->palette().color(QPalette::Text);
-    if (state & QStyle::State_Selected) {
-        fill = ToQColor(clHighlight, system);
-        text = ToQColor(clHighlightText, system);
-    } else {
-        fill = ToQColor(settings_.ColorBk, system);
-    }
-    painter.fillRect(rect, fill);
-    // The list never paints more rows than there are notes; a row past the end stays blank
+    // The list never paints more rows than there are notes; a row past the end is only filled
     // rather than ending the paint with an error.
-    if (!NoteList || index < 0 || index >= NoteList->Count()) {
+    const TNote* note = NoteList && index >= 0 && index < NoteList->Count()
+                            ? &std::as_const(*NoteList).Item(index)
+                            : nullptr;
+    const RowColors colors =
+        ChooseRowColors(note != nullptr ? std::optional(note->Priority) : std::nullopt, state,
+                        settings_, palette(), NotesBox->palette().color(QPalette::Text));
+    painter.fillRect(rect, colors.fill);
+    if (note == nullptr) {
         return;
     }
-    const TNote& note = std::as_const(*NoteList).Item(index);
-    if (!(state & QStyle::State_Selected)) {
-        switch (note.Priority) {
-            case npHigh:
-                text = ToQColor(settings_.ColorHi, system);
-                break;
-            case npNormal:
-                text = ToQColor(settings_.ColorNorm, system);
-                break;
-            case npLow:
-                text = ToQColor(settings_.ColorLo, system);
-                break;
-            default:
-                break;
-        }
-    }
-    painter.setPen(text);
+    painter.setPen(colors.text);
     painter.setFont(NotesBox->font());
     const int textLeft = rect.left() + 2;
-    if (note.Note.size() <= NotesModel::kLayoutLimit) {
+    if (note->Note.size() <= NotesModel::kLayoutLimit) {
         const QRect textRect(textLeft, rect.top(), QWIDGETSIZE_MAX / 2, rect.height());
         painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                         FromNoteBytes(note.Note));
+                         FromNoteBytes(note->Note));
         return;
     }
     // A huge text: only the part over the visible width, placed where the whole would put it.
     const int visible = NotesBox->viewport()->width();
     const NotesModel::TextPiece piece =
-        NotesBox->Model().PieceBetween(note.Note, -textLeft, visible - textLeft);
+        NotesBox->Model().PieceBetween(note->Note, -textLeft, visible - textLeft);
     const int pieceLeft = textLeft + static_cast<int>(std::floor(piece.x));
     const QRect textRect(pieceLeft, rect.top(), QWIDGETSIZE_MAX / 2, rect.height());
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     FromNoteBytes(std::string_view(note.Note).substr(piece.first, piece.count)));
+                     FromNoteBytes(std::string_view(note->Note).substr(piece.first, piece.count)));
 }
 
 void TfrmTarvikMain::ResizeNotes() {

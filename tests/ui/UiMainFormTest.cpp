@@ -425,6 +425,44 @@ TEST_F(UiMainForm, ExitAsksAboutAChangedListAndCancelKeepsTheWindowOpen) {
     EXPECT_FALSE(window->isVisible());
 }
 
+// A notes file that cannot be read or written is reported in an error box of the window's own:
+// the operation and the file in its title, the error's text, one OK button, modal to the program.
+TEST_F(UiMainForm, FileErrorsAreReportedInTheirOwnErrorBox) {
+    window->show();
+    const std::string missing = settings.WriteFile("gone.txt", "");
+    QFile::remove(QString::fromStdString(missing));
+    const std::string readOnly = settings.WriteFile("locked.txt", "n[||][||][||]1\r\n");
+    QFile::setPermissions(QString::fromStdString(readOnly), QFile::ReadOwner | QFile::ReadGroup);
+    const struct {
+        const char* name;
+        std::function<void()> command;
+        QString title;
+        QString text;
+    } cases[] = {
+        {"Read", [&] { window->Doc()->LoadNotes(missing); },
+         QStringLiteral("Ошибка чтения файла  ") + QString::fromStdString(missing),
+         QStringLiteral("File not found")},
+        {"Write",
+         [&] {
+             window->Doc()->LoadNotes(readOnly);
+             window->acSave->trigger();
+         },
+         QStringLiteral("Ошибка записи в файл ") + QString::fromStdString(readOnly),
+         QStringLiteral("File access denied")},
+    };
+    for (const auto& c : cases) {
+        SeenBox seen;
+        AnswerNextMessageBox(seen, QMessageBox::Ok);
+        c.command();
+        ASSERT_TRUE(seen.shown) << c.name;
+        EXPECT_EQ(seen.title, c.title) << c.name;
+        EXPECT_EQ(seen.text, c.text) << c.name;
+        EXPECT_EQ(seen.icon, QMessageBox::Critical) << c.name;
+        EXPECT_EQ(seen.buttons, QMessageBox::Ok) << c.name;
+        EXPECT_EQ(seen.modality, Qt::ApplicationModal) << c.name;
+    }
+}
+
 // Qt reads "[*]" in a title as the place of its modified mark; a file name shows as it is.
 TEST_F(UiMainForm, CaptionShowsAFileNameLiterally) {
     window->show();
