@@ -24,7 +24,7 @@
 #include "core/AtomicFile.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileBytes.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/TempFolderTest.h"
 
 namespace tarvik {
 namespace {
@@ -53,16 +53,8 @@ mode_t ModeOf(const std::string& path) {
     return st.st_mode & 07777;
 }
 
-class CoreAtomicFile : public ::testing::Test {
-protected:
-    // nobody must reach and write the folder in the unprivileged cases.
-    void SetUp() override { ASSERT_TRUE(folder_.GiveToNobody()); }
-
-    std::string Path(const std::string& name) const { return folder_.Path(name); }
-
-    test::TempFolder folder_;
-    const std::string dir_ = folder_.Folder().string();
-};
+// nobody must reach and write the folder in the unprivileged cases.
+class CoreAtomicFile : public test::TempFolderTest {};
 
 TEST_F(CoreAtomicFile, CreatesNewFileWithUmaskMode) {
     const mode_t old = umask(027);

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "settings/IniFile.h"
-#include "tests/settings/SettingsTestSupport.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempFolderTest.h"
 
 namespace tarvik {
 namespace {

@@ -9,7 +9,9 @@
 
 #include "core/NoteList.h"
 #include "settings/Settings.h"
-#include "tests/settings/SettingsTestSupport.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempFolderTest.h"
 
 namespace tarvik {
 namespace {

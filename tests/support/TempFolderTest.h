@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "tests/support/ChildProcess.h"
-#include "tests/support/FileBytes.h"
 #include "tests/support/TempFolder.h"
 
 namespace tarvik::test {
