@@ -34,7 +34,30 @@ NoteList::~NoteList() {
 TNote& NoteList::Item(int i) {
     CheckIndex(i);
     NoteMayChange(i);
+    if (view_ != nullptr) {
+        view_->NoteTextsUnknown();
+    }
     return *notes_[i];
+}
+
+void NoteList::Replace(int i, TNote note) {
+    CheckIndex(i);
+    NoteMayChange(i);
+    TextRemoved(*notes_[i]);
+    *notes_[i] = std::move(note);
+    TextAdded(*notes_[i]);
+}
+
+void NoteList::TextAdded(const TNote& note) {
+    if (view_ != nullptr) {
+        view_->NoteTextAdded(note.Note);
+    }
+}
+
+void NoteList::TextRemoved(const TNote& note) {
+    if (view_ != nullptr) {
+        view_->NoteTextRemoved(note.Note);
+    }
 }
 
 const TNote& NoteList::Item(int i) const {
@@ -95,6 +118,7 @@ void NoteList::AddNote(std::string Note, std::string Comment, std::string URL,
     notes_.push_back(::new (slot)
                          TNote{std::move(Note), std::move(Comment), std::move(URL), Priority});
     NoteAppended();
+    TextAdded(*notes_.back());
     if (Refresh) {
         RefreshNotes({-1});
     }
@@ -111,6 +135,7 @@ void NoteList::AppendNote(std::string_view Note, std::string_view Comment, std::
     }
     notes_.push_back(slot);
     NoteAppended();
+    TextAdded(*slot);
 }
 
 void NoteList::SwapNotes(int I, int J, bool Refresh) {
@@ -137,6 +162,7 @@ void NoteList::Delete(int i) {
         freeSlots_.reserve(std::max<std::size_t>(16, freeSlots_.capacity() * 2));
     }
     TNote* note = notes_[i];
+    TextRemoved(*note);
     notes_.erase(notes_.begin() + i);
     std::destroy_at(note);
     freeSlots_.push_back(note);
@@ -150,6 +176,9 @@ void NoteList::Clear() {
     notes_.clear();
     FreeBlocks();
     order_ = Order::Strict;
+    if (view_ != nullptr) {
+        view_->NoteTextsUnknown();
+    }
 }
 
 void NoteList::FreeBlocks() {
@@ -388,6 +417,7 @@ void NoteList::Insert(int index, TNote note) {
     ::new (slot) TNote(std::move(note));
     notes_.insert(notes_.begin() + index, slot);
     NoteMoved(-1, index);
+    TextAdded(*slot);
 }
 
 void NoteList::Move(int from, int to) {
@@ -475,12 +505,7 @@ void NoteList::RefreshNotes(const std::vector<int>& Rows) {
         if (view_ == nullptr) {
             return;
         }
-        view_->BeginRebuild();
-        view_->ClearRows();
-        for (const auto& note : notes_) {
-            view_->AppendRow(note->Note);
-        }
-        view_->EndRebuild();
+        view_->ResetRows(*this);
         return;
     }
     // Every row is checked first so that a bad index leaves the view untouched.
@@ -491,7 +516,7 @@ void NoteList::RefreshNotes(const std::vector<int>& Rows) {
         return;
     }
     for (int i : Rows) {
-        view_->ReplaceRow(i, notes_[i]->Note);
+        view_->RowChanged(*this, i);
     }
 }
 

@@ -54,9 +54,12 @@ public:
 
     int Count() const { return static_cast<int>(notes_.size()); }
     // The changing form tells the list that the note may change, which costs the next Sort its
-    // shortcut; readers use the const form.
+    // shortcut and the view its measure of the texts; readers use the const form, and a command
+    // that rewrites a note uses Replace.
     TNote& Item(int i);
     const TNote& Item(int i) const;
+    // Puts `note` in place of note i.
+    void Replace(int i, TNote note);
 
     void AddNote(std::string Note, std::string Comment, std::string URL, TNotePriority Priority,
                  bool Refresh);
@@ -86,7 +89,7 @@ public:
     // The comparisons the pivot steps may take on n notes before a stable sort takes over.
     static std::uint64_t SortBudget(std::size_t n);
 
-    // {-1}: full rebuild (no row selected afterwards); otherwise rewrite the named rows in order.
+    // {-1}: full rebuild (no row selected afterwards); otherwise refresh the named rows in order.
     void RefreshNotes(const std::vector<int>& Rows);
 
     void Reserve(std::size_t n);
@@ -106,6 +109,8 @@ private:
     void NoteMayChange(int i);
     void NoteRemoved(int i);
     void NoteMoved(int from, int to);
+    void TextAdded(const TNote& note);
+    void TextRemoved(const TNote& note);
     // Uninitialised room for one more note, with room in the order for its pointer.
     TNote* TakeSlot();
     void Release(TNote* slot);

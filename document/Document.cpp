@@ -212,14 +212,11 @@ void Document::btnEditClick() {
         return;
     }
     const int sel = ctx_.view.SelectedRow();
-    TNote& note = ctx_.notes.Item(sel);
-    TNote previous = note;
-    note.Note = editor->NoteText();
-    note.Comment = editor->CommentText();
-    note.URL = editor->UrlText();
+    TNote previous = std::as_const(ctx_.notes).Item(sel);
     // No priority chosen (-1) is kept as 255, like any value outside the three named ones.
-    note.Priority = static_cast<TNotePriority>(editor->PriorityIndex());
-    TNote edited = note;
+    TNote edited{editor->NoteText(), editor->CommentText(), editor->UrlText(),
+                 static_cast<TNotePriority>(editor->PriorityIndex())};
+    ctx_.notes.Replace(sel, edited);
     std::vector<int> sortedFrom;
     if (!ctx_.settings.AutoSort) {
         ctx_.notes.RefreshNotes({sel});

@@ -28,8 +28,9 @@ public:
     virtual void WidenFor(const std::string& text) = 0;
     virtual void ClearSelection() = 0;
 
-    // Row steps of undo and redo, which touch only the rows a step changed, where a rebuild of a
-    // long list would copy every text again.
+    // Row steps of undo and redo, which touch only the rows a step changed, where a rebuild would
+    // make the view forget the selection and look at every row again. The notes have already
+    // taken the step; `text` is the note's text for a view that keeps copies.
     // Puts a row with `text` at `index` (0 to RowCount()); the rows from there on move down.
     virtual void InsertRow(int index, const std::string& text) = 0;
     // Removes the row at `index`; the rows behind it move up.

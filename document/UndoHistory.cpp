@@ -222,15 +222,15 @@ void UndoStep::Undo(NoteList& notes, INotesView& view) const {
         case Kind::Edit:
             if (!order.Empty()) {
                 Reorder(notes, view, order, true);
-                notes.Item(index) = before;
+                notes.Replace(index, before);
                 notes.RefreshNotes({index});
             } else if (target != index) {
-                notes.Item(target) = before;
+                notes.Replace(target, before);
                 notes.Move(target, index);
                 view.RemoveRow(target);
                 view.InsertRow(index, before.Note);
             } else {
-                notes.Item(index) = before;
+                notes.Replace(index, before);
                 notes.RefreshNotes({index});
             }
             view.SelectRow(index);
@@ -267,7 +267,7 @@ void UndoStep::Redo(NoteList& notes, INotesView& view) const {
             view.WidenFor(after.Note);
             break;
         case Kind::Edit:
-            notes.Item(index) = after;
+            notes.Replace(index, after);
             if (!order.Empty()) {
                 notes.RefreshNotes({index});
                 Reorder(notes, view, order, false);

@@ -10,9 +10,11 @@
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QScrollBar>
 #include <QUrl>
 #include <QVector>
 #include <algorithm>
+#include <limits>
 
 #include "ui/TextCodec.h"
 
@@ -122,30 +124,202 @@ QSize NotesDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) c
 }
 
 TDropListBox::TDropListBox(QWidget* parent)
-    : QListView(parent), model_(new NotesModel(this)), delegate_(new NotesDelegate(this)) {
+    : QAbstractItemView(parent), model_(new NotesModel(this)), delegate_(new NotesDelegate(this)) {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setModel(model_);
     setItemDelegate(delegate_);
-    setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    // Scrolling by whole rows makes the view walk every row for its page steps on each resize
-    // (milliseconds with a million rows); by pixels it is a division. Rows are all one height,
-    // so a wheel or arrow step still moves whole rows.
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setTextElideMode(Qt::ElideNone);
-    setWordWrap(false);
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DropOnly);
-    model_->SetFont(font());
+    widths_.SetFont(font());
 }
 
 void TDropListBox::SetRowHeight(int height) {
-    delegate_->rowSize.setHeight(height);
-    doItemsLayout();
+    delegate_->rowSize.setHeight(std::max(1, height));
+    RowsCounted();
+}
+
+int TDropListBox::RowWidth() const {
+    return std::max(HorizontalExtent(), viewport()->width());
+}
+
+QRect TDropListBox::RowsRect(int first, int last) const {
+    const qint64 top = static_cast<qint64>(first) * RowHeight() - verticalOffset();
+    const qint64 height = static_cast<qint64>(last - first + 1) * RowHeight();
+    // Clipped to a band around the viewport, so a rectangle over a million rows stays an int.
+    const qint64 band = 2 * static_cast<qint64>(viewport()->height()) + RowHeight();
+    const qint64 clippedTop = std::max(top, -band);
+    const qint64 clippedBottom = std::min(top + height, band);
+    if (clippedBottom <= clippedTop) {
+        return QRect(-horizontalOffset(), static_cast<int>(std::clamp(top, -band, band)),
+                     RowWidth(), 0);
+    }
+    return QRect(-horizontalOffset(), static_cast<int>(clippedTop), RowWidth(),
+                 static_cast<int>(clippedBottom - clippedTop));
+}
+
+QRect TDropListBox::visualRect(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != model_ || index.row() >= model_->RowCount()) {
+        return {};
+    }
+    const qint64 top = static_cast<qint64>(index.row()) * RowHeight() - verticalOffset();
+    if (top < std::numeric_limits<int>::min() / 2 || top > std::numeric_limits<int>::max() / 2) {
+        return {};  // far out of sight; nothing asks where
+    }
+    return QRect(-horizontalOffset(), static_cast<int>(top), RowWidth(), RowHeight());
+}
+
+QModelIndex TDropListBox::indexAt(const QPoint& point) const {
+    if (point.y() < 0 && verticalOffset() == 0) {
+        return {};
+    }
+    const qint64 y = static_cast<qint64>(point.y()) + verticalOffset();
+    if (y < 0) {
+        return {};
+    }
+    const qint64 row = y / RowHeight();
+    if (row >= model_->RowCount()) {
+        return {};
+    }
+    const int x = point.x() + horizontalOffset();
+    if (x < 0 || x >= RowWidth()) {
+        return {};
+    }
+    return model_->index(static_cast<int>(row));
+}
+
+// The vertical bar alone follows the row, as a list box keeps its sideways position.
+void TDropListBox::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    const QRect rect = visualRect(index);
+    if (!rect.isValid()) {
+        return;
+    }
+    const QRect area = viewport()->rect();
+    int value = verticalScrollBar()->value();
+    switch (hint) {
+        case EnsureVisible:
+            if (rect.top() < area.top()) {
+                value += rect.top();
+            } else if (rect.bottom() > area.bottom()) {
+                value += std::min(rect.top(), rect.bottom() - area.height() + 1);
+            }
+            break;
+        case PositionAtTop:
+            value += rect.top();
+            break;
+        case PositionAtBottom:
+            value += std::min(rect.top(), rect.bottom() - area.height() + 1);
+            break;
+        case PositionAtCenter:
+            value += rect.top() - (area.height() - rect.height()) / 2;
+            break;
+    }
+    verticalScrollBar()->setValue(value);
+    viewport()->update(visualRect(index));
+}
+
+QModelIndex TDropListBox::moveCursor(CursorAction action, Qt::KeyboardModifiers) {
+    const int rows = model_->RowCount();
+    if (rows == 0) {
+        return {};
+    }
+    const QModelIndex current = currentIndex();
+    if (!current.isValid()) {
+        return model_->index(0);
+    }
+    const int row = current.row();
+    const int page = std::max(1, viewport()->height() / RowHeight());
+    int target = row;
+    switch (action) {
+        case MoveUp:
+            target = row - 1;
+            break;
+        case MoveDown:
+            target = row + 1;
+            break;
+        case MovePageUp:
+            target = row - page;
+            break;
+        case MovePageDown:
+            target = row + page;
+            break;
+        case MoveHome:
+            target = 0;
+            break;
+        case MoveEnd:
+            target = rows - 1;
+            break;
+        default:
+            break;
+    }
+    return model_->index(std::clamp(target, 0, rows - 1));
+}
+
+int TDropListBox::horizontalOffset() const {
+    return horizontalScrollBar()->value();
+}
+
+int TDropListBox::verticalOffset() const {
+    return verticalScrollBar()->value();
+}
+
+void TDropListBox::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) {
+    const QRect wanted = rect.normalized();
+    const int rows = model_->RowCount();
+    QItemSelection selection;
+    if (rows > 0) {
+        const qint64 top =
+            std::max<qint64>(0, static_cast<qint64>(wanted.top()) + verticalOffset());
+        const qint64 bottom = static_cast<qint64>(wanted.bottom()) + verticalOffset();
+        const int first = static_cast<int>(std::min<qint64>(top / RowHeight(), rows));
+        const int last = static_cast<int>(std::min<qint64>(bottom / RowHeight(), rows - 1));
+        const QRect across(-horizontalOffset(), wanted.top(), RowWidth(), 1);
+        if (bottom >= 0 && first <= last && wanted.right() >= across.left() &&
+            wanted.left() <= across.right()) {
+            selection.select(model_->index(first), model_->index(last));
+        }
+    }
+    selectionModel()->select(selection, command);
+}
+
+QRegion TDropListBox::visualRegionForSelection(const QItemSelection& selection) const {
+    QRegion region;
+    for (const QItemSelectionRange& range : selection) {
+        if (range.isValid() && range.model() == model_) {
+            region += RowsRect(range.top(), range.bottom());
+        }
+    }
+    return region;
+}
+
+void TDropListBox::updateGeometries() {
+    const int height = viewport()->height();
+    const qint64 rows = static_cast<qint64>(model_->RowCount()) * RowHeight();
+    QScrollBar* vertical = verticalScrollBar();
+    vertical->setSingleStep(RowHeight());
+    vertical->setPageStep(height);
+    vertical->setRange(
+        0, static_cast<int>(std::clamp<qint64>(rows - height, 0, std::numeric_limits<int>::max())));
+    QScrollBar* horizontal = horizontalScrollBar();
+    horizontal->setSingleStep(std::max(1, fontMetrics().averageCharWidth()));
+    horizontal->setPageStep(viewport()->width());
+    horizontal->setRange(0, std::max(0, HorizontalExtent() - viewport()->width()));
+    QAbstractItemView::updateGeometries();
+}
+
+void TDropListBox::scrollContentsBy(int dx, int dy) {
+    viewport()->scroll(dx, dy);
+}
+
+void TDropListBox::RowsCounted() {
+    updateGeometries();
+    viewport()->update();
 }
 
 int TDropListBox::RowAt(QPoint pos) const {
@@ -179,21 +353,49 @@ void TDropListBox::SelectRow(int row) {
     scrollTo(index);
 }
 
-void TDropListBox::WidenFor(const std::string& text) {
-    const int extent = model_->Measure(text) + 4;
-    if (extent > delegate_->rowSize.width()) {
+void TDropListBox::ClearRows() {
+    model_->ClearRows();
+    RowsCounted();
+}
+
+void TDropListBox::ResetRows(const NoteList& notes) {
+    model_->ResetRows(notes);
+    RowsCounted();
+}
+
+void TDropListBox::RowChanged(const NoteList&, int index) {
+    model_->RowChanged(index);
+}
+
+void TDropListBox::InsertRow(int index, const std::string&) {
+    model_->InsertRow(index);
+    RowsCounted();
+}
+
+void TDropListBox::RemoveRow(int index) {
+    model_->RemoveRow(index);
+    RowsCounted();
+}
+
+void TDropListBox::ReorderRows(const std::vector<int>& from, bool backwards) {
+    model_->ReorderRows(from, backwards);
+    RowsCounted();
+}
+
+void TDropListBox::SetExtent(int extent) {
+    if (extent != delegate_->rowSize.width()) {
         delegate_->rowSize.setWidth(extent);
-        doItemsLayout();
+        updateGeometries();
     }
+}
+
+void TDropListBox::WidenFor(const std::string& text) {
+    SetExtent(std::max(HorizontalExtent(), widths_.Measure(text) + 4));
     viewport()->update();
 }
 
 void TDropListBox::ResizeNotes() {
-    const int extent = model_->WidestWidth() + 4;
-    if (extent != delegate_->rowSize.width()) {
-        delegate_->rowSize.setWidth(extent);
-        doItemsLayout();
-    }
+    SetExtent(model_->Notes() != nullptr ? widths_.Widest(*model_->Notes()) + 4 : 4);
     // Queued rather than painted at once: a window resize paints the list anyway, and would
     // otherwise paint it twice.
     viewport()->update();
@@ -204,22 +406,39 @@ QRect TDropListBox::EmptyFocusRect() const {
         .translated(-horizontalOffset(), 0);
 }
 
-// A list view lays out every row again after a row's text changes, in case its size changed: a
-// walk over a million rows for each rewritten row. Every row here has the one fixed size, and the
-// sideways range changes only through ResizeNotes, so a changed row is only repainted.
-void TDropListBox::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
-                               const QList<int>& roles) {
-    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
-}
-
 void TDropListBox::paintEvent(QPaintEvent* event) {
-    QListView::paintEvent(event);
-    // A list box with no rows still shows where the focus is: an empty focused first row.
-    if (model_->RowCount() != 0 || !hasFocus()) {
+    QPainter painter(viewport());
+    const int rows = model_->RowCount();
+    if (rows == 0) {
+        // A list box with no rows still shows where the focus is: an empty focused first row.
+        if (hasFocus()) {
+            DrawFocusFrame(painter, EmptyFocusRect(), viewport()->rect(),
+                           palette().color(QPalette::Base));
+        }
         return;
     }
-    QPainter painter(viewport());
-    DrawFocusFrame(painter, EmptyFocusRect(), viewport()->rect(), palette().color(QPalette::Base));
+    const QRect area = event->rect();
+    const qint64 top = static_cast<qint64>(area.top()) + verticalOffset();
+    const qint64 bottom = static_cast<qint64>(area.bottom()) + verticalOffset();
+    const int first = static_cast<int>(std::max<qint64>(0, top / RowHeight()));
+    const int last = static_cast<int>(std::min<qint64>(rows - 1, bottom / RowHeight()));
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QStyle::State base = option.state;
+    const QModelIndex current = currentIndex();
+    const bool focused = hasFocus() || viewport()->hasFocus();
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = model_->index(row);
+        option.rect = visualRect(index);
+        option.state = base;
+        if (selectionModel()->isSelected(index)) {
+            option.state |= QStyle::State_Selected;
+        }
+        if (focused && index == current) {
+            option.state |= QStyle::State_HasFocus;
+        }
+        delegate_->paint(&painter, option, index);
+    }
 }
 
 void TDropListBox::keyPressEvent(QKeyEvent* event) {
@@ -230,7 +449,7 @@ void TDropListBox::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (!IsNavigationKey(event->key()) || model_->RowCount() == 0) {
-        QListView::keyPressEvent(event);
+        QAbstractItemView::keyPressEvent(event);
         return;
     }
     // A list box keeps its caret on the first row while nothing is selected, and selects the
@@ -238,7 +457,7 @@ void TDropListBox::keyPressEvent(QKeyEvent* event) {
     if (!currentIndex().isValid()) {
         selectionModel()->setCurrentIndex(model_->index(0), QItemSelectionModel::NoUpdate);
     }
-    QListView::keyPressEvent(event);
+    QAbstractItemView::keyPressEvent(event);
     const QModelIndex current = currentIndex();
     if (SelectedRow() < 0 && current.isValid()) {
         selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
@@ -247,7 +466,7 @@ void TDropListBox::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TDropListBox::viewportEvent(QEvent* event) {
-    const bool handled = QListView::viewportEvent(event);
+    const bool handled = QAbstractItemView::viewportEvent(event);
     // A vertical bar that comes or goes resizes only the viewport, not the list, and the list
     // view would keep the sideways range it worked out for the old width (14 pixels too wide
     // after start-up, when the rows first fit).
@@ -260,9 +479,9 @@ bool TDropListBox::viewportEvent(QEvent* event) {
 }
 
 void TDropListBox::changeEvent(QEvent* event) {
-    QListView::changeEvent(event);
+    QAbstractItemView::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        model_->SetFont(font());
+        widths_.SetFont(font());
     }
 }
 
@@ -270,7 +489,7 @@ void TDropListBox::mousePressEvent(QMouseEvent* event) {
     // Only the left button moves the selection by itself, as a list box does; the right one
     // selects through the press handler, the middle one not at all.
     if (event->button() == Qt::LeftButton) {
-        QListView::mousePressEvent(event);
+        QAbstractItemView::mousePressEvent(event);
     } else {
         setFocus(Qt::MouseFocusReason);
     }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QListView>
+#include <QAbstractItemView>
 #include <QStyledItemDelegate>
 #include <functional>
 #include <string>
 
 #include "document/Interfaces.h"
+#include "ui/NoteWidths.h"
 #include "ui/NotesModel.h"
 
 class QMenu;
@@ -33,13 +34,16 @@ public:
 };
 
 // The note list: one owner-drawn row per note, single selection, a sunken frame, a sideways
-// range set by ResizeNotes, and files dropped from the file manager.
-class TDropListBox : public QListView, public INotesView {
+// range set by ResizeNotes, and files dropped from the file manager. Rows are all of one height
+// and as wide as the range or the viewport, so every position is a multiplication and a
+// division: no step costs more with a million rows than with ten.
+class TDropListBox : public QAbstractItemView, public INotesView {
     Q_OBJECT
 public:
     explicit TDropListBox(QWidget* parent = nullptr);
 
     NotesModel& Model() { return *model_; }
+    NoteWidths& Widths() { return widths_; }
     NotesDelegate& Delegate() { return *delegate_; }
 
     // Owner hooks. Each runs inside the error guard of the caller that sets it.
@@ -60,32 +64,42 @@ public:
     // last "." of the whole path must be exactly ".txt".
     static bool IsNotesFileName(const std::string& path);
 
-    // INotesView
-    void ClearRows() override { model_->ClearRows(); }
-    void AppendRow(const std::string& text) override { model_->AppendRow(text); }
-    void ReplaceRow(int index, const std::string& text) override {
-        model_->ReplaceRow(index, text);
-    }
-    void BeginRebuild() override { model_->BeginRebuild(); }
-    void EndRebuild() override { model_->EndRebuild(); }
+    // IRowView
+    void ClearRows() override;
+    void ResetRows(const NoteList& notes) override;
+    void RowChanged(const NoteList& notes, int index) override;
+    void NoteTextAdded(std::string_view text) override { widths_.TextAdded(text); }
+    void NoteTextRemoved(std::string_view text) override { widths_.TextRemoved(text); }
+    void NoteTextsUnknown() override { widths_.TextsUnknown(); }
+    // INotesView; the rows read their texts from the notes, so the texts given are not kept.
     int RowCount() const override { return model_->RowCount(); }
     int SelectedRow() const override;
     void SelectRow(int row) override;
     void ResizeNotes() override;
     void WidenFor(const std::string& text) override;
     void ClearSelection() override;
-    void InsertRow(int index, const std::string& text) override { model_->InsertRow(index, text); }
-    void RemoveRow(int index) override { model_->RemoveRow(index); }
-    void ReorderRows(const std::vector<int>& from, bool backwards) override {
-        model_->ReorderRows(from, backwards);
-    }
+    void InsertRow(int index, const std::string& text) override;
+    void RemoveRow(int index) override;
+    void ReorderRows(const std::vector<int>& from, bool backwards) override;
 
     // Where an empty list that has the focus draws its focus frame: the first row's place.
     QRect EmptyFocusRect() const;
 
+    // QAbstractItemView
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint& point) const override;
+
 protected:
-    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
-                     const QList<int>& roles = QList<int>()) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex&) const override { return false; }
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
@@ -97,8 +111,16 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The rectangle of rows first to last (viewport coordinates).
+    QRect RowsRect(int first, int last) const;
+    int RowWidth() const;
+    void SetExtent(int extent);
+    // The rows now number differently: the scroll ranges follow and the list repaints.
+    void RowsCounted();
+
     NotesModel* model_;
     NotesDelegate* delegate_;
+    NoteWidths widths_;
     bool fittingRanges_ = false;
 };
 

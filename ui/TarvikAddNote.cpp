@@ -9,7 +9,7 @@
 
 #include "core/Note.h"
 #include "ui/ColorDropDown.h"
-#include "ui/NotesModel.h"
+#include "ui/NoteWidths.h"
 #include "ui/Pictures.h"
 #include "ui/TextCodec.h"
 #include "ui/TextField.h"
@@ -138,7 +138,7 @@ void QtNoteEditor::Fill(Field& field, const std::string& text) {
     field.held = huge ? std::optional<std::string>(text) : std::nullopt;
     field.edit->setReadOnly(huge);
     ShowFromStart(field.edit, FromNoteBytes(std::string_view(text).substr(
-                                  0, huge ? NotesModel::kLayoutLimit : text.size())));
+                                  0, huge ? NoteWidths::kLayoutLimit : text.size())));
 }
 
 std::string QtNoteEditor::Read(const Field& field) {

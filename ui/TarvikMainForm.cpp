@@ -414,7 +414,7 @@ void TfrmTarvikMain::DrawNote(QPainter& painter, int index, const QRect& rect,
     painter.setPen(colors.text);
     painter.setFont(NotesBox->font());
     const int textLeft = rect.left() + 2;
-    if (note->Note.size() <= NotesModel::kLayoutLimit) {
+    if (note->Note.size() <= NoteWidths::kLayoutLimit) {
         const QRect textRect(textLeft, rect.top(), QWIDGETSIZE_MAX / 2, rect.height());
         painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                          FromNoteBytes(note->Note));
@@ -422,8 +422,8 @@ void TfrmTarvikMain::DrawNote(QPainter& painter, int index, const QRect& rect,
     }
     // A huge text: only the part over the visible width, placed where the whole would put it.
     const int visible = NotesBox->viewport()->width();
-    const NotesModel::TextPiece piece =
-        NotesBox->Model().PieceBetween(note->Note, -textLeft, visible - textLeft);
+    const NoteWidths::TextPiece piece =
+        NotesBox->Widths().PieceBetween(note->Note, -textLeft, visible - textLeft);
     const int pieceLeft = textLeft + static_cast<int>(std::floor(piece.x));
     const QRect textRect(pieceLeft, rect.top(), QWIDGETSIZE_MAX / 2, rect.height());
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,

@@ -12,7 +12,7 @@
 
 #include "core/NoteList.h"
 #include "tests/core/CraftedOrder.h"
-#include "tests/core/FakeRowView.h"
+#include "tests/support/FakeRowView.h"
 #include "tests/support/ReferenceSort.h"
 
 // The replacements below pair malloc with free throughout; GCC sees only the library's operator
@@ -611,9 +611,7 @@ TEST(CoreNoteList, RefreshOperations) {
         std::vector<std::string> log;
     };
     const std::vector<Row> rows = {
-        {"full rebuild",
-         [](NoteList& l) { l.RefreshNotes({-1}); },
-         {"begin", "clear", "append a", "append b", "append c", "end"}},
+        {"full rebuild", [](NoteList& l) { l.RefreshNotes({-1}); }, {"reset a b c"}},
         {"rows in given order",
          [](NoteList& l) {
              l.RefreshNotes({2, 1});
@@ -628,7 +626,7 @@ TEST(CoreNoteList, RefreshOperations) {
         {"add without refresh", [](NoteList& l) { l.AddNote("d", "", "", npLow, false); }, {}},
         {"add with refresh",
          [](NoteList& l) { l.AddNote("d", "", "", npLow, true); },
-         {"begin", "clear", "append a", "append b", "append c", "append d", "end"}},
+         {"reset a b c d"}},
         {"swap rewrites I then J",
          [](NoteList& l) { l.SwapNotes(2, 0, true); },
          {"replace 2 a", "replace 0 c"}},

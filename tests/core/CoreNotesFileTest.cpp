@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/NotesFile.h"
-#include "tests/core/FakeRowView.h"
+#include "tests/support/FakeRowView.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempFolder.h"
 
@@ -217,7 +217,11 @@ TEST_F(CoreNotesFile, ReadingAFileEndsWithRowsShowingTheNotes) {
         EXPECT_TRUE(report.calls.empty()) << c.name;
         // Also after the conversion error, the one full rebuild shows exactly the notes read.
         EXPECT_EQ(view.rows, Texts(list)) << c.name;
-        EXPECT_EQ(std::count(view.log.begin(), view.log.end(), "clear"), 1) << c.name;
+        EXPECT_EQ(
+            std::count_if(view.log.begin(), view.log.end(),
+                          [](const std::string& entry) { return entry.starts_with("reset"); }),
+            1)
+            << c.name;
     }
 }
 
@@ -256,8 +260,7 @@ TEST_F(CoreNotesFile, ReadAppendsToTheListAndSortsWhenAsked) {
                      : std::vector<std::string>{"kept", "b", "z", "a"};
         EXPECT_EQ(Texts(list), expected) << autoSort;
         EXPECT_EQ(view.rows, expected) << autoSort;
-        EXPECT_EQ(view.log.front(), "begin");
-        EXPECT_EQ(view.log.back(), "end");
+        EXPECT_EQ(view.log.size(), 1u) << "one rebuild";
     }
 }
 

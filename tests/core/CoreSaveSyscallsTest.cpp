@@ -16,7 +16,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/NotesFile.h"
-#include "tests/core/FakeRowView.h"
+#include "tests/support/FakeRowView.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

@@ -36,13 +36,21 @@ public:
         selected = -1;
         log.push_back("clear");
     }
-    void AppendRow(const std::string& text) override { rows.push_back(text); }
-    void ReplaceRow(int index, const std::string& text) override {
+    // Keeps what each row showed when it was refreshed, so tests see the rows of the moment.
+    void ResetRows(const NoteList& notes) override {
+        rows.clear();
+        selected = -1;
+        for (int i = 0; i < notes.Count(); ++i) {
+            rows.push_back(notes.Item(i).Note);
+        }
+        log.push_back("clear");
+    }
+    void RowChanged(const NoteList& notes, int index) override {
         if (index < 0 || index >= RowCount()) {
-            ADD_FAILURE() << "ReplaceRow outside the rows: " << index;
+            ADD_FAILURE() << "RowChanged outside the rows: " << index;
             return;
         }
-        rows[index] = text;
+        rows[index] = notes.Item(index).Note;
         log.push_back("replace " + std::to_string(index) + " sel " + std::to_string(selected));
     }
     int RowCount() const override { return static_cast<int>(rows.size()); }

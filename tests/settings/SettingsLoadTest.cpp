@@ -12,6 +12,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempFolderTest.h"
+#include "tests/support/FakeRowView.h"
 
 namespace tarvik {
 namespace {
@@ -155,26 +156,12 @@ TEST_F(SettingsLoad, EmptyLoadFileNameIsNotReplacedByTheDefault) {
               1);
 }
 
-// Records what the list asks of its view.
-class RecordingView : public IRowView {
-public:
-    void ClearRows() override {
-        rows.clear();
-        ++clears;
-    }
-    void AppendRow(const std::string& text) override { rows.push_back(text); }
-    void ReplaceRow(int index, const std::string& text) override { rows.at(index) = text; }
-
-    std::vector<std::string> rows;
-    int clears = 0;
-};
-
 TEST_F(SettingsLoad, AutoSortSortsAndRebuildsAnExistingList) {
     struct Case {
         const char* name;
         const char* content;
         std::vector<std::string> rows;
-        int clears;
+        int resets;
     };
     const Case cases[] = {
         {"On", "[Sort]\nAuto=1\n", {"a", "b", "c"}, 1},
@@ -183,7 +170,7 @@ TEST_F(SettingsLoad, AutoSortSortsAndRebuildsAnExistingList) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteBytes(Path("t.ini"), c.content);
-        RecordingView view;
+        test::FakeRowView view;
         NoteList list(&view);
         list.AddNote("c", "", "", npLow, false);
         list.AddNote("b", "", "", npNormal, false);
@@ -191,8 +178,8 @@ TEST_F(SettingsLoad, AutoSortSortsAndRebuildsAnExistingList) {
         Settings s;
         LoadSettings(s, IniFile(Path("t.ini")), &list);
         EXPECT_EQ(view.rows, c.rows);
-        EXPECT_EQ(view.clears, c.clears);
-        EXPECT_EQ(list.Item(0).Note, c.clears ? "a" : "c");
+        EXPECT_EQ(static_cast<int>(view.log.size()), c.resets);
+        EXPECT_EQ(list.Item(0).Note, c.resets ? "a" : "c");
     }
     Settings s;
     LoadSettings(s, IniFile(Path("t.ini")), nullptr);  // no list yet: nothing to sort

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <QAbstractItemModelTester>
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QFontMetrics>
@@ -12,6 +13,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QUrl>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -200,16 +202,27 @@ TEST_F(UiNotesBox, SidewaysRangeFollowsEditsAndIgnoresResizes) {
     window->resize(window->width() + 40, window->height() + 10);
     EXPECT_EQ(box->HorizontalExtent(), wide);
 
-    // The widest row grows narrower: the range is taken again from every row.
-    window->Notes()->Item(0).Note = "abc";
+    // The widest note grows narrower, through a changed note (the measure starts again) and
+    // through a replaced one (the measure follows it).
+    window->Notes()->Item(0).Note = "abcd";
+    window->Notes()->RefreshNotes({0});
+    window->ResizeNotes();
+    EXPECT_EQ(box->HorizontalExtent(), Measure("abcd") + 4);
+    window->Notes()->Replace(0, TNote{"abc", "", "", npNormal});
     window->Notes()->RefreshNotes({0});
     window->ResizeNotes();
     EXPECT_EQ(box->HorizontalExtent(), Measure("abc") + 4);
 
-    // An appended row that is the widest widens it without a rebuild.
-    box->AppendRow("WWWWWWWWWWWWWWWW");
+    // A note added without a refresh counts at the next ResizeNotes, and a delete leaves the
+    // range as it is until then.
+    window->Notes()->AddNote("WWWWWWWWWWWWWWWW", "", "", npLow, false);
     window->ResizeNotes();
     EXPECT_EQ(box->HorizontalExtent(), Measure("WWWWWWWWWWWWWWWW") + 4);
+    window->Notes()->Delete(2);
+    window->Notes()->RefreshNotes({-1});
+    EXPECT_EQ(box->HorizontalExtent(), Measure("WWWWWWWWWWWWWWWW") + 4);
+    window->ResizeNotes();
+    EXPECT_EQ(box->HorizontalExtent(), Measure("abc") + 4);
 }
 
 TEST_F(UiNotesBox, PressSelectsWithTheRightButtonAndClearsBelowTheRows) {
@@ -434,95 +447,113 @@ TEST_F(UiNotesBox, TheViewsOwnCopyKeysCopyNothing) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("first"));
 }
 
-TEST(UiNotesModel, RowsKeepTheirTextsThroughManyReplacements) {
-    NotesModel model;
-    for (const char* text : {"first", "", "last"}) {
-        model.AppendRow(text);
+std::vector<std::string> RowTexts(const NotesModel& model) {
+    std::vector<std::string> out;
+    for (int row = 0; row < model.RowCount(); ++row) {
+        out.emplace_back(model.RowText(row));
     }
-    // Enough rewrites of one row to make the model drop the replaced texts more than once.
-    std::string latest;
-    for (int i = 0; i < 3000; ++i) {
-        latest = std::string(100, static_cast<char>('a' + i % 26)) + std::to_string(i);
-        model.ReplaceRow(i % 2 == 0 ? 1 : 2, latest);
-    }
-    EXPECT_EQ(model.RowText(0), "first");
-    EXPECT_EQ(model.RowText(1), std::string(100, 'a' + 2998 % 26) + "2998");
-    EXPECT_EQ(model.RowText(2), latest);
-    EXPECT_EQ(model.data(model.index(0)).toString(), QStringLiteral("first"));
-    EXPECT_THROW(model.ReplaceRow(3, "x"), std::out_of_range);
+    return out;
 }
 
-// Lengths around the points where a stored length takes one more byte, with texts of high and
-// zero bytes that look like length bytes themselves.
-TEST(UiNotesModel, TextsOfEveryLengthSurviveARebuildAndReplacement) {
-    const std::size_t lengths[] = {0, 1, 127, 128, 129, 16383, 16384, 70000};
-    const auto text = [](std::size_t length, char seed) {
-        std::string s(length, '\0');
-        for (std::size_t i = 0; i < length; ++i) {
-            s[i] = static_cast<char>(seed + i * 37);
-        }
-        return s;
-    };
+// Rows read their texts from the notes, and their number changes only through the row steps.
+// Qt's model tester watches the steps that leave the other rows' notes in place; a step in the
+// middle moves notes before the view hears of it, which the tester takes for changed data.
+TEST(UiNotesModel, RowsShowTheNotesAndAreCountedOnlyByTheRowSteps) {
     NotesModel model;
-    model.BeginRebuild();
-    model.ClearRows();
-    for (const std::size_t length : lengths) {
-        model.AppendRow(text(length, '\x80'));
-    }
-    model.EndRebuild();
-    // Reversed lengths, so every row's new text has a different stored length from its old one.
-    for (std::size_t row = 0; row < std::size(lengths); ++row) {
-        model.ReplaceRow(static_cast<int>(row),
-                         text(lengths[std::size(lengths) - 1 - row], '\xFF'));
-    }
-    model.AppendRow("tail");
-    for (std::size_t row = 0; row < std::size(lengths); ++row) {
-        EXPECT_EQ(model.RowText(static_cast<int>(row)),
-                  text(lengths[std::size(lengths) - 1 - row], '\xFF'))
-            << "row " << row;
-    }
-    EXPECT_EQ(model.RowText(static_cast<int>(std::size(lengths))), "tail");
-    EXPECT_EQ(model.RowCount(), static_cast<int>(std::size(lengths)) + 1);
-}
-
-// Rows inserted, removed and reordered in place keep every text and the width of the widest,
-// also when a removal makes the model drop the texts it no longer shows.
-TEST(UiNotesModel, RowStepsKeepTheTextsAndTheWidestWidth) {
-    NotesModel model;
-    const auto texts = [&model] {
-        std::vector<std::string> out;
-        for (int row = 0; row < model.RowCount(); ++row) {
-            out.emplace_back(model.RowText(row));
-        }
-        return out;
-    };
-    const auto width = [&model](const std::string& text) { return model.Measure(text); };
-    const std::string huge(70000, 'W');
+    NoteList notes;
     for (const char* text : {"b", "d"}) {
-        model.AppendRow(text);
+        notes.AddNote(text, "", "", npNormal, false);
     }
-    model.InsertRow(0, "a");
-    model.InsertRow(2, "c");
-    model.InsertRow(4, huge);
-    EXPECT_EQ(texts(), (std::vector<std::string>{"a", "b", "c", "d", huge}));
-    EXPECT_EQ(model.WidestWidth(), width(huge));
+    {
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+        model.ResetRows(notes);
+        EXPECT_EQ(RowTexts(model), (std::vector<std::string>{"b", "d"}));
+        EXPECT_EQ(model.data(model.index(1)).toString(), QStringLiteral("d"));
+        notes.AddNote("e", "", "", npNormal, false);
+        EXPECT_EQ(model.RowCount(), 2) << "no row before a refresh";
+        model.InsertRow(2);
+        notes.Replace(0, TNote{"c", "", "", npNormal});
+        model.RowChanged(0);
+        notes.Reorder({1, 2, 0}, false);
+        model.ReorderRows({1, 2, 0}, false);
+        EXPECT_EQ(RowTexts(model), (std::vector<std::string>{"d", "e", "c"}));
+        notes.Delete(2);
+        model.RemoveRow(2);
+        EXPECT_EQ(RowTexts(model), (std::vector<std::string>{"d", "e"}));
+        model.ClearRows();
+        EXPECT_EQ(model.RowCount(), 0);
+        model.ResetRows(notes);
+    }
+    notes.Insert(0, TNote{"a", "", "", npNormal});
+    model.InsertRow(0);
+    notes.Insert(2, TNote{"b", "", "", npNormal});
+    model.InsertRow(2);
+    EXPECT_EQ(RowTexts(model), (std::vector<std::string>{"a", "d", "b", "e"}));
+    notes.Delete(1);
+    model.RemoveRow(1);
+    EXPECT_EQ(RowTexts(model), (std::vector<std::string>{"a", "b", "e"}));
 
-    model.ReorderRows({4, 2, 0, 1, 3}, false);
-    EXPECT_EQ(texts(), (std::vector<std::string>{huge, "c", "a", "b", "d"}));
-    model.ReorderRows({4, 2, 0, 1, 3}, true);
-    EXPECT_EQ(texts(), (std::vector<std::string>{"a", "b", "c", "d", huge}));
+    // A row whose note is gone shows nothing rather than reading past the notes.
+    notes.Clear();
+    EXPECT_EQ(model.RowText(0), "");
+    EXPECT_EQ(model.data(model.index(1)).toString(), QString());
 
-    model.RemoveRow(4);  // the widest, and enough bytes to be dropped from the buffer
-    model.RemoveRow(0);
-    EXPECT_EQ(texts(), (std::vector<std::string>{"b", "c", "d"}));
-    EXPECT_EQ(model.WidestWidth(), std::max({width("b"), width("c"), width("d")}));
-    EXPECT_EQ(model.data(model.index(2)).toString(), QStringLiteral("d"));
-
-    EXPECT_THROW(model.InsertRow(4, "x"), std::out_of_range);
+    EXPECT_THROW(model.InsertRow(4), std::out_of_range);
     EXPECT_THROW(model.RemoveRow(3), std::out_of_range);
-    EXPECT_THROW(model.ReorderRows({0, 1}, false), std::invalid_argument);
+    EXPECT_THROW(model.RowChanged(3), std::out_of_range);
+    EXPECT_THROW(model.ReorderRows({0}, false), std::invalid_argument);
     EXPECT_THROW(model.ReorderRows({0, 1, 3}, false), std::out_of_range);
-    EXPECT_EQ(texts(), (std::vector<std::string>{"b", "c", "d"}));
+    EXPECT_EQ(model.RowCount(), 3);
+}
+
+// The widest width kept while notes come, go and change equals a fresh measure of every note,
+// also past the number of notes a pass measures exactly, where most notes are never measured.
+TEST(UiNoteWidths, TheWidestFollowsEveryChangeOfTheTexts) {
+    for (const int count : {5, 1500}) {
+        SCOPED_TRACE(count);
+        TDropListBox box;
+        NoteList notes(&box);
+        const auto measured = [&box, &notes] {
+            int widest = 0;
+            for (int i = 0; i < notes.Count(); ++i) {
+                widest = std::max(widest, box.Widths().Measure(notes.Item(i).Note));
+            }
+            return widest;
+        };
+        NoteWidths& widths = box.Widths();
+        for (int i = 0; i < count; ++i) {
+            notes.AddNote(std::string(static_cast<std::size_t>(i % 97), 'a' + i % 26), "", "",
+                          npNormal, false);
+        }
+        EXPECT_EQ(widths.Widest(notes), measured());
+        // Take the widest away one after another: the kept widths run out and a new pass runs.
+        for (int step = 0; step < 40 && notes.Count() > 1; ++step) {
+            int widest = 0;
+            for (int i = 1; i < notes.Count(); ++i) {
+                if (box.Widths().Measure(notes.Item(i).Note) >
+                    box.Widths().Measure(notes.Item(widest).Note)) {
+                    widest = i;
+                }
+            }
+            if (step % 3 == 0) {
+                notes.Delete(widest);
+            } else {
+                notes.Replace(widest, TNote{"i", "", "", npNormal});
+            }
+            ASSERT_EQ(widths.Widest(notes), measured()) << "step " << step;
+        }
+        notes.Insert(1, TNote{std::string(300, 'W'), "", "", npLow});
+        EXPECT_EQ(widths.Widest(notes), measured());
+        notes.Move(1, notes.Count() - 1);
+        notes.Sort();
+        EXPECT_EQ(widths.Widest(notes), measured());
+        notes.Item(0).Note = std::string(400, 'W');
+        EXPECT_EQ(widths.Widest(notes), measured());
+        notes.Clear();
+        EXPECT_EQ(widths.Widest(notes), 0);
+        notes.SetView(nullptr);
+    }
 }
 
 void Drop(QWidget* target, const QStringList& paths) {

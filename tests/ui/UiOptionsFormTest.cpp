@@ -29,6 +29,7 @@
 #include "ui/ColorMap.h"
 
 #include "UiColorChoice.h"
+#include "tests/support/FakeRowView.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/ModalAnswers.h"
 #include "tests/support/QtTestMain.h"
@@ -487,16 +488,9 @@ TEST_F(UiOptionsForm, ReadOnlySettingsFileIsReportedAndLeftAsItWas) {
 }
 
 // The list is re-sorted by the main window's LoadSettings once OK has switched sorting on.
-struct RecordingView : IRowView {
-    void ClearRows() override { rows.clear(); }
-    void AppendRow(const std::string& text) override { rows.push_back(text); }
-    void ReplaceRow(int index, const std::string& text) override { rows.at(index) = text; }
-    std::vector<std::string> rows;
-};
-
 TEST_F(UiOptionsForm, SwitchingAutomaticSortingOnSortsTheListAfterOk) {
     current.AutoSort = false;
-    RecordingView view;
+    test::FakeRowView view;
     NoteList list(&view);
     list.AddNote("b", "", "", npLow, false);
     list.AddNote("c", "", "", npHigh, false);

@@ -1,0 +1,152 @@
+#include "ui/NoteWidths.h"
+
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <queue>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/NoteList.h"
+#include "ui/TextCodec.h"
+
+namespace tarvik::ui {
+namespace {
+
+// Notes measured exactly in a pass: the ones whose per-byte estimate is largest. Kerning and
+// shaping move a width by a pixel or two, never enough to lift a note from outside this many.
+constexpr std::size_t kExactlyMeasured = 1000;
+
+// Texts added one by one after which the next question of the widest makes a new pass: that
+// many exact measurements cost more than a pass (a load into a list that was not cleared).
+constexpr std::size_t kMeasuredBeforePass = 20000;
+
+constexpr int kNoFloor = std::numeric_limits<int>::min();
+
+}  // namespace
+
+NoteWidths::NoteWidths() {
+    SetFont(QFont());
+}
+
+void NoteWidths::SetFont(const QFont& font) {
+    font_ = font;
+    const QFontMetricsF metrics(font_);
+    for (int byte = 0; byte < 256; ++byte) {
+        const std::string one(1, static_cast<char>(byte));
+        advance_[static_cast<std::size_t>(byte)] = metrics.horizontalAdvance(FromNoteBytes(one));
+    }
+    known_ = false;
+}
+
+void NoteWidths::TextAdded(std::string_view text) {
+    if (!known_) {
+        return;
+    }
+    if (++measuredSincePass_ > kMeasuredBeforePass) {
+        known_ = false;
+        return;
+    }
+    const int width = Measure(text);
+    if (width >= floor_) {
+        ++counts_[width];
+    }
+}
+
+void NoteWidths::TextRemoved(std::string_view text) {
+    if (!known_) {
+        return;
+    }
+    const int width = Measure(text);
+    if (width < floor_) {
+        return;
+    }
+    const auto kept = counts_.find(width);
+    if (kept != counts_.end() && --kept->second == 0) {
+        counts_.erase(kept);
+    }
+    // With every note tracked, no width left means no note left; otherwise the notes below the
+    // floor were never measured and one of them is now the widest.
+    if (counts_.empty() && floor_ != kNoFloor) {
+        known_ = false;
+    }
+}
+
+int NoteWidths::Widest(const NoteList& notes) {
+    if (!known_) {
+        MeasureAll(notes);
+    }
+    return counts_.empty() ? 0 : counts_.rbegin()->first;
+}
+
+int NoteWidths::Measure(std::string_view text) const {
+    if (text.size() > kLayoutLimit) {
+        // Kept well inside an int so the range and the row rectangles cannot overflow.
+        constexpr qreal kWidest = std::numeric_limits<int>::max() / 2;
+        return static_cast<int>(std::ceil(std::min(Estimate(text), kWidest)));
+    }
+    return QFontMetrics(font_).horizontalAdvance(FromNoteBytes(text));
+}
+
+qreal NoteWidths::Estimate(std::string_view text) const {
+    qreal width = 0;
+    for (const char c : text) {
+        width += advance_[static_cast<unsigned char>(c)];
+    }
+    return width;
+}
+
+NoteWidths::TextPiece NoteWidths::PieceBetween(std::string_view text, qreal from, qreal to) const {
+    TextPiece piece;
+    std::size_t i = 0;
+    qreal x = 0;
+    for (; i < text.size(); ++i) {
+        const qreal next = x + advance_[static_cast<unsigned char>(text[i])];
+        if (next > from) {
+            break;
+        }
+        x = next;
+    }
+    piece.first = i;
+    piece.x = x;
+    for (; i < text.size() && x < to; ++i) {
+        x += advance_[static_cast<unsigned char>(text[i])];
+    }
+    piece.count = i - piece.first;
+    return piece;
+}
+
+// A per-byte estimate for every note (the code page has one character per byte), then exact
+// measurement of the few widest candidates: one pass at memory speed instead of a million text
+// layouts, keeping only the candidates rather than an estimate per note.
+void NoteWidths::MeasureAll(const NoteList& notes) {
+    using Candidate = std::pair<qreal, int>;
+    std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>> widest;
+    for (int i = 0; i < notes.Count(); ++i) {
+        const qreal width = Estimate(notes.Item(i).Note);
+        if (widest.size() < kExactlyMeasured) {
+            widest.emplace(width, i);
+        } else if (width > widest.top().first) {
+            widest.pop();
+            widest.emplace(width, i);
+        }
+    }
+    const bool everyNote = static_cast<std::size_t>(notes.Count()) <= kExactlyMeasured;
+    counts_.clear();
+    floor_ = everyNote ? kNoFloor : std::numeric_limits<int>::max();
+    for (; !widest.empty(); widest.pop()) {
+        const int width = Measure(notes.Item(widest.top().second).Note);
+        ++counts_[width];
+        if (!everyNote) {
+            floor_ = std::min(floor_, width);
+        }
+    }
+    known_ = true;
+    measuredSincePass_ = 0;
+}
+
+}  // namespace tarvik::ui
