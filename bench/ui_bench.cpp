@@ -469,14 +469,14 @@ int main(int argc, char** argv) {
                     interaction[std::string(key) + "_worst"]);
     }
     std::printf("\n");
-    Verdict("start: loaded - empty (ms) vs 2 x load", full["shown_ms"] - empty["shown_ms"],
-            2 * load["load_ms"]);
+    Verdict("start: loaded - empty (ms) vs 1.5 x load", full["shown_ms"] - empty["shown_ms"],
+            1.5 * load["load_ms"]);
     Verdict("start sorting: loaded - empty vs 1.5 x (load + sort)",
             sorting["shown_ms"] - empty["shown_ms"], 1.5 * (load["load_ms"] + load["sort_ms"]));
-    Verdict("memory above an empty start (MiB) vs 3 x file",
-            (full["rss_kb"] - empty["rss_kb"]) / 1024, 3 * fileKb / 1024);
+    Verdict("memory above an empty start (MiB) vs 2 x file",
+            (full["rss_kb"] - empty["rss_kb"]) / 1024, 2 * fileKb / 1024);
     Verdict("peak memory above an empty start (MiB)", (full["hwm_kb"] - empty["hwm_kb"]) / 1024,
-            3 * fileKb / 1024);
+            2 * fileKb / 1024);
     for (const char* key : {"move_key", "move_jump", "repaint", "resize"}) {
         Verdict((std::string(key) + " max (ms)").c_str(), interaction[std::string(key) + "_max"],
                 16);

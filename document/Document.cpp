@@ -298,7 +298,7 @@ void Document::acSortExecute() {
     ctx_.notes.Sort(sortedFrom);
     MarkModified();
     ctx_.notes.RefreshNotes({-1});
-    Remember(UndoStep::Sorted(sortedFrom));
+    Remember(UndoStep::Sorted(std::move(sortedFrom)));
 }
 
 // ---- Availability --------------------------------------------------------------------------

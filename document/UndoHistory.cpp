@@ -93,24 +93,28 @@ void Reorder(NoteList& notes, INotesView& view, const Reordering& order, bool ba
 
 // ---- Reordering ----------------------------------------------------------------------------
 
-Reordering::Reordering(const std::vector<int>& from) {
-    std::vector<Run> runs;
+// Counted first, so a shuffled million notes cost one copy of `from` rather than a million runs
+// pushed and then thrown away.
+Reordering::Reordering(std::vector<int> from) {
+    std::size_t runs = 0;
     for (std::size_t k = 0; k < from.size(); ++k) {
-        if (k > 0 && from[k] == from[k - 1] + 1) {
-            ++runs.back().length;
-        } else {
-            runs.push_back({from[k], 1});
-        }
+        runs += k == 0 || from[k] != from[k - 1] + 1 ? 1 : 0;
     }
-    if (runs.size() <= 1 && (runs.empty() || runs.front().from == 0)) {
+    if (runs <= 1 && (runs == 0 || from.front() == 0)) {
         return;  // every note kept its place
     }
     // A run costs two indexes, a note in the plain form one.
-    if (runs.size() * 2 < from.size()) {
-        runs.shrink_to_fit();
-        runs_ = std::move(runs);
-    } else {
-        plain_.assign(from.begin(), from.end());
+    if (runs * 2 >= from.size()) {
+        plain_ = std::move(from);
+        return;
+    }
+    runs_.reserve(runs);
+    for (std::size_t k = 0; k < from.size(); ++k) {
+        if (k > 0 && from[k] == from[k - 1] + 1) {
+            ++runs_.back().length;
+        } else {
+            runs_.push_back({from[k], 1});
+        }
     }
 }
 
@@ -193,10 +197,10 @@ UndoStep UndoStep::Moved(int from, int to) {
     return step;
 }
 
-UndoStep UndoStep::Sorted(const std::vector<int>& from) {
+UndoStep UndoStep::Sorted(std::vector<int> from) {
     UndoStep step;
     step.kind = Kind::Sort;
-    step.order = Reordering(from);
+    step.order = Reordering(std::move(from));
     return step;
 }
 

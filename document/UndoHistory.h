@@ -18,7 +18,7 @@ namespace tarvik {
 class Reordering {
 public:
     Reordering() = default;  // nothing moved
-    explicit Reordering(const std::vector<int>& from);
+    explicit Reordering(std::vector<int> from);
 
     // True when no note changed its place.
     bool Empty() const { return runs_.empty() && plain_.empty(); }
@@ -58,7 +58,7 @@ struct UndoStep {
                            const std::vector<int>& sortedFrom);
     static UndoStep Deleted(int index, TNote note);
     static UndoStep Moved(int from, int to);
-    static UndoStep Sorted(const std::vector<int>& from);
+    static UndoStep Sorted(std::vector<int> from);
 
     // The memory the step holds, itself included.
     std::size_t Bytes() const;
