@@ -10,9 +10,9 @@
 #include "core/NoteList.h"
 #include "settings/Settings.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FakeRowView.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempFolderTest.h"
-#include "tests/support/FakeRowView.h"
 
 namespace tarvik {
 namespace {
