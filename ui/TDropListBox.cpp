@@ -234,7 +234,9 @@ QModelIndex TDropListBox::moveCursor(CursorAction action, Qt::KeyboardModifiers)
         return model_->index(0);
     }
     const int row = current.row();
-    const int page = std::max(1, viewport()->height() / RowHeight());
+    // A page step keeps one row of the old page in sight, as a list box does; a list less than
+    // two rows high has no page to step.
+    const int page = viewport()->height() / RowHeight() - 1;
     int target = row;
     switch (action) {
         case MoveUp:

@@ -372,6 +372,38 @@ TEST_F(UiNotesBox, TheFocusedRowGetsADottedFrameAndKeepsItsColours) {
     }
 }
 
+// A page key moves the selection by one row less than the list shows whole, so one row of the
+// old page stays in sight; it stops at the ends, and a list under two rows high has no page.
+TEST_F(UiNotesBox, PageKeysKeepOneRowOfTheOldPage) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    Fill(std::vector<Row>(40, Row{"note", 1}));
+    box->setFocus();
+    const int rowHeight = box->RowHeight();
+    const struct {
+        int wholeRows;
+        int from;
+        Qt::Key key;
+        int expected;
+    } cases[] = {
+        {12, 0, Qt::Key_PageDown, 11},  {12, 20, Qt::Key_PageDown, 31},
+        {12, 35, Qt::Key_PageDown, 39}, {12, 20, Qt::Key_PageUp, 9},
+        {12, 5, Qt::Key_PageUp, 0},     {3, 20, Qt::Key_PageDown, 22},
+        {2, 20, Qt::Key_PageUp, 19},    {1, 20, Qt::Key_PageDown, 20},
+    };
+    for (const auto& c : cases) {
+        // A few pixels over the whole rows: a part row does not count.
+        const int extra = box->height() - box->viewport()->height();
+        box->setFixedHeight(c.wholeRows * rowHeight + rowHeight / 2 + extra);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(box->viewport()->height() / rowHeight, c.wholeRows);
+        box->SelectRow(c.from);
+        QTest::keyClick(box, c.key);
+        EXPECT_EQ(box->SelectedRow(), c.expected)
+            << c.wholeRows << " rows shown, from " << c.from << " key " << c.key;
+    }
+}
+
 // With no row selected the caret rests on a row (the first after a rebuild) and a navigation key
 // selects the row it lands on, also when that is the caret's own row.
 TEST_F(UiNotesBox, NavigationKeysSelectTheRowTheyLandOnWhenNothingIsSelected) {
