@@ -98,14 +98,6 @@ std::vector<std::string> Ids(const NoteList& list) {
     return out;
 }
 
-std::vector<std::string> Texts(const NoteList& list) {
-    std::vector<std::string> out;
-    for (int i = 0; i < list.Count(); ++i) {
-        out.push_back(list.Item(i).Note);
-    }
-    return out;
-}
-
 int Sign(int v) {
     return (v > 0) - (v < 0);
 }
@@ -525,15 +517,15 @@ TEST(CoreNoteList, InsertAndMovePutNotesWhereAsked) {
     NoteList list;
     Fill(list, {{"a", npNormal}, {"b", npNormal}, {"c", npNormal}, {"d", npNormal}});
     list.Move(0, 3);
-    EXPECT_EQ(Texts(list), (std::vector<std::string>{"b", "c", "d", "a"}));
+    EXPECT_EQ(test::NoteTexts(list), (std::vector<std::string>{"b", "c", "d", "a"}));
     list.Move(3, 1);
-    EXPECT_EQ(Texts(list), (std::vector<std::string>{"b", "a", "c", "d"}));
+    EXPECT_EQ(test::NoteTexts(list), (std::vector<std::string>{"b", "a", "c", "d"}));
     list.Move(2, 2);
-    EXPECT_EQ(Texts(list), (std::vector<std::string>{"b", "a", "c", "d"}));
+    EXPECT_EQ(test::NoteTexts(list), (std::vector<std::string>{"b", "a", "c", "d"}));
     list.Insert(0, TNote{"x", "", "", npLow});
     list.Insert(5, TNote{"y", "", "", npHigh});
     list.Insert(3, TNote{"z", "", "", npNormal});
-    EXPECT_EQ(Texts(list), (std::vector<std::string>{"x", "b", "a", "z", "c", "d", "y"}));
+    EXPECT_EQ(test::NoteTexts(list), (std::vector<std::string>{"x", "b", "a", "z", "c", "d", "y"}));
     EXPECT_EQ(list.Item(0).Priority, npLow);
 }
 
@@ -549,7 +541,7 @@ TEST(CoreNoteList, DeleteAndClear) {
     NoteList list;
     Fill(list, {{"a", npNormal}, {"b", npNormal}, {"c", npNormal}});
     list.Delete(1);
-    EXPECT_EQ(Texts(list), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(test::NoteTexts(list), (std::vector<std::string>{"a", "c"}));
     list.Delete(1);
     list.Delete(0);
     EXPECT_EQ(list.Count(), 0);
@@ -600,7 +592,7 @@ TEST(CoreNoteList, NotesKeepTheirPlaceWhileTheListGrowsAndShrinks) {
     for (std::size_t i = 0; i < where.size(); ++i) {
         EXPECT_EQ(&list.Item(static_cast<int>(i)), where[i]) << i;
     }
-    EXPECT_EQ(Texts(list), texts);
+    EXPECT_EQ(test::NoteTexts(list), texts);
     EXPECT_EQ(list.Item(list.Count() - 1).Priority, npHigh);
 }
 

@@ -59,14 +59,6 @@ std::vector<TNote> Notes(const NoteList& list) {
     return out;
 }
 
-std::vector<std::string> Texts(const NoteList& list) {
-    std::vector<std::string> out;
-    for (int i = 0; i < list.Count(); ++i) {
-        out.push_back(list.Item(i).Note);
-    }
-    return out;
-}
-
 class CoreNotesFile : public testing::Test {
 protected:
     tarvik::test::TempFolder folder_;
@@ -216,7 +208,7 @@ TEST_F(CoreNotesFile, ReadingAFileEndsWithRowsShowingTheNotes) {
         ExpectCase(c, list, field, "file");
         EXPECT_TRUE(report.calls.empty()) << c.name;
         // Also after the conversion error, the one full rebuild shows exactly the notes read.
-        EXPECT_EQ(view.rows, Texts(list)) << c.name;
+        EXPECT_EQ(view.rows, test::NoteTexts(list)) << c.name;
         EXPECT_EQ(
             std::count_if(view.log.begin(), view.log.end(),
                           [](const std::string& entry) { return entry.starts_with("reset"); }),
@@ -258,7 +250,7 @@ TEST_F(CoreNotesFile, ReadAppendsToTheListAndSortsWhenAsked) {
         const std::vector<std::string> expected =
             autoSort ? std::vector<std::string>{"z", "a", "b", "kept"}
                      : std::vector<std::string>{"kept", "b", "z", "a"};
-        EXPECT_EQ(Texts(list), expected) << autoSort;
+        EXPECT_EQ(test::NoteTexts(list), expected) << autoSort;
         EXPECT_EQ(view.rows, expected) << autoSort;
         EXPECT_EQ(view.log.size(), 1u) << "one rebuild";
     }
@@ -271,8 +263,8 @@ TEST_F(CoreNotesFile, ConversionErrorSkipsTheSort) {
     NoteList list(&view);
     RecordingReport report;
     EXPECT_THROW(ReadNotesFile(file.string(), list, true, report), ConversionError);
-    EXPECT_EQ(Texts(list), (std::vector<std::string>{"b", "a"}));
-    EXPECT_EQ(view.rows, Texts(list));
+    EXPECT_EQ(test::NoteTexts(list), (std::vector<std::string>{"b", "a"}));
+    EXPECT_EQ(view.rows, test::NoteTexts(list));
 }
 
 TEST_F(CoreNotesFile, FixtureWithMixedLineEnds) {
@@ -424,8 +416,8 @@ TEST_F(CoreNotesFile, FileErrorsAreReportedUnderTheirCaption) {
         EXPECT_EQ(report.calls[0].text, r.text) << r.name;
         EXPECT_EQ(report.calls[0].caption, "Ошибка чтения файла \r\n" + r.path.string()) << r.name;
         EXPECT_EQ(report.calls[0].flags, 0x2010u) << r.name;
-        EXPECT_EQ(Texts(list), std::vector<std::string>{"kept"}) << r.name;
-        EXPECT_EQ(view.rows, Texts(list)) << r.name;
+        EXPECT_EQ(test::NoteTexts(list), std::vector<std::string>{"kept"}) << r.name;
+        EXPECT_EQ(view.rows, test::NoteTexts(list)) << r.name;
     }
 }
 

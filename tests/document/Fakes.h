@@ -18,6 +18,7 @@
 #include "document/Interfaces.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
+#include "tests/support/FakeRowView.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempFolder.h"
 
@@ -38,11 +39,8 @@ public:
     }
     // Keeps what each row showed when it was refreshed, so tests see the rows of the moment.
     void ResetRows(const NoteList& notes) override {
-        rows.clear();
+        rows = test::NoteTexts(notes);
         selected = -1;
-        for (int i = 0; i < notes.Count(); ++i) {
-            rows.push_back(notes.Item(i).Note);
-        }
         log.push_back("clear");
     }
     void RowChanged(const NoteList& notes, int index) override {
@@ -317,13 +315,7 @@ struct Harness {
         notes.RefreshNotes({-1});
     }
 
-    std::vector<std::string> NoteTexts() const {
-        std::vector<std::string> out;
-        for (int i = 0; i < notes.Count(); ++i) {
-            out.push_back(notes.Item(i).Note);
-        }
-        return out;
-    }
+    std::vector<std::string> NoteTexts() const { return test::NoteTexts(notes); }
 
     // Adds a note through the editor, as the user does.
     void AddByUser(const std::string& text, int priority = 1) {

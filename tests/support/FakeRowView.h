@@ -9,6 +9,16 @@
 
 namespace tarvik::test {
 
+// The text of every note, in order.
+inline std::vector<std::string> NoteTexts(const NoteList& notes) {
+    std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(notes.Count()));
+    for (int i = 0; i < notes.Count(); ++i) {
+        out.emplace_back(notes.Item(i).Note);
+    }
+    return out;
+}
+
 // Keeps a copy of the texts its rows showed when they were last refreshed, and the selection, as
 // a list box would, and records every row operation.
 class FakeRowView : public IRowView {
@@ -23,12 +33,11 @@ public:
         log.push_back("clear");
     }
     void ResetRows(const NoteList& notes) override {
-        rows.clear();
+        rows = NoteTexts(notes);
         selected = -1;
         std::string entry = "reset";
-        for (int i = 0; i < notes.Count(); ++i) {
-            rows.push_back(notes.Item(i).Note);
-            entry += " " + rows.back();
+        for (const std::string& text : rows) {
+            entry += " " + text;
         }
         log.push_back(std::move(entry));
     }
