@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "core/NotesFile.h"
+#include "tests/core/CraftedOrder.h"
 #include "ui/MainCursor.h"
 #include "ui/TarvikAddNote.h"
 #include "ui/TarvikMainForm.h"
@@ -80,6 +82,18 @@ void WriteNotesFile(const std::string& path, int count) {
         list.AddNote(RandomText(rng), full ? RandomText(rng) : "",
                      full ? "www.example.com/" + std::to_string(i) : "",
                      static_cast<TNotePriority>(rng() % 3), false);
+    }
+    std::ofstream(path, std::ios::binary) << FormatNotes(list);
+}
+
+// Notes whose texts are in an order crafted against the sort's pivot rule.
+void WriteCraftedFile(const std::string& path, int count) {
+    NoteList list;
+    list.Reserve(static_cast<std::size_t>(count));
+    for (const int rank : test::CraftedAgainstMiddlePivot(count)) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%08d", rank);
+        list.AddNote(text, "", "", npNormal, false);
     }
     std::ofstream(path, std::ios::binary) << FormatNotes(list);
 }
@@ -263,7 +277,7 @@ void UndoRedo(ui::TfrmTarvikMain& window, const std::function<void()>& settle) {
 }
 
 // One start of the program, as main() does it, with the settings file in the current folder.
-int RunWindow(int argc, char** argv, double spawnedAt, bool interact) {
+int RunWindow(int argc, char** argv, double spawnedAt, const std::string& mode) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -281,9 +295,6 @@ int RunWindow(int argc, char** argv, double spawnedAt, bool interact) {
     Print("rss_kb", static_cast<double>(StatusKb("VmRSS")));
     Print("hwm_kb", static_cast<double>(StatusKb("VmHWM")));
     Print("rows", window.NotesBox->RowCount());
-    if (!interact) {
-        return 0;
-    }
 
     ui::TDropListBox* list = window.NotesBox;
     // Runs the posted events until the list has painted again, as the event loop would.
@@ -293,6 +304,19 @@ int RunWindow(int argc, char** argv, double spawnedAt, bool interact) {
             QApplication::processEvents();
         }
     };
+    if (mode == "crafted") {
+        const auto start = Clock::now();
+        window.Doc()->acSortExecute();
+        settle();
+        Print("cmd_sort_crafted", Ms(Clock::now() - start));
+        const double n = list->RowCount();
+        Print("sort_crafted_comparisons",
+              static_cast<double>(window.Notes()->LastSort().comparisons) / (n * std::log2(n)));
+        return 0;
+    }
+    if (mode != "full") {
+        return 0;
+    }
     const int rows = list->RowCount();
     list->setFocus();
     list->SelectRow(rows / 2);
@@ -409,7 +433,7 @@ int main(int argc, char** argv) {
         if (mode == "load") {
             return RunLoad(argv[4]);
         }
-        return RunWindow(argc, argv, spawnedAt, mode == "full");
+        return RunWindow(argc, argv, spawnedAt, mode);
     }
 
     const int notes = argc >= 2 ? std::atoi(argv[1]) : 1000000;
@@ -419,6 +443,8 @@ int main(int argc, char** argv) {
     const std::string emptyDir = (root / "empty").string();
     const std::string fullDir = (root / "full").string();
     const std::string sortingDir = (root / "sorting").string();
+    const std::string craftedDir = (root / "crafted").string();
+    std::filesystem::create_directories(craftedDir);
     std::filesystem::create_directories(emptyDir);
     std::filesystem::create_directories(fullDir);
     std::filesystem::create_directories(sortingDir);
@@ -428,6 +454,9 @@ int main(int argc, char** argv) {
     WriteIni(emptyDir, "");
     WriteIni(fullDir, file);
     WriteIni(sortingDir, file, true);
+    const std::string craftedFile = (root / "crafted.txt").string();
+    WriteCraftedFile(craftedFile, notes);
+    WriteIni(craftedDir, craftedFile);
 
     // Best of three starts each, so a cold disk cache or a busy moment does not decide; the
     // interaction figures come from the last loaded start.
@@ -452,6 +481,7 @@ int main(int argc, char** argv) {
         keepBest(load, RunChild(self, fullDir, {"load", file}), "load_ms");
         keepBest(sorting, RunChild(self, sortingDir, {"window"}), "shown_ms");
     }
+    const Figures crafted = RunChild(self, craftedDir, {"crafted"});
     std::filesystem::remove_all(root);
 
     std::printf("notes %d, file %.1f MiB, rows shown %.0f\n", notes, fileKb / 1024, full["rows"]);
@@ -505,5 +535,9 @@ int main(int argc, char** argv) {
         worst = std::max({worst, undo, redo});
     }
     Verdict("undo or redo of a step, max (ms)", worst, 100);
+    std::printf(
+        "\nSort of %d notes in an order crafted against the pivot rule: %.1f ms to the "
+        "repaint, %.2f n log2 n comparisons\n",
+        notes, crafted.at("cmd_sort_crafted"), crafted.at("sort_crafted_comparisons"));
     return 0;
 }
