@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -174,34 +173,32 @@ TNotePriority ParsePriority(std::string_view field) {
     return static_cast<TNotePriority>(static_cast<std::uint32_t>(*value) & 0xFFu);
 }
 
-// A note's line as the file holds it: text, comment, link and priority in decimal, each but the
-// last followed by the field delimiter, then CR LF.
-class NoteLine {
-public:
-    explicit NoteLine(const TNote& n) {
-        const auto number = std::to_chars(digits_, digits_ + sizeof digits_, unsigned{n.Priority});
-        const std::string_view priority(digits_, static_cast<std::size_t>(number.ptr - digits_));
-        pieces_ = {n.Note, kFieldDelimiter, n.Comment, kFieldDelimiter,
-                   n.URL,  kFieldDelimiter, priority,  std::string_view("\r\n")};
-        for (std::string_view piece : pieces_) {
-            size_ += piece.size();
-        }
-    }
-    // The priority's piece points into this object.
-    NoteLine(const NoteLine&) = delete;
-    NoteLine& operator=(const NoteLine&) = delete;
+// Hands `put` the pieces of a note's line as the file holds it: text, comment, link and priority
+// in decimal, each but the last followed by the field delimiter, then CR LF.
+template <class Put>
+void PutLine(const TNote& n, Put&& put) {
+    char digits[3];
+    const char* end = std::to_chars(digits, digits + sizeof digits, unsigned{n.Priority}).ptr;
+    put(std::string_view(n.Note));
+    put(kFieldDelimiter);
+    put(std::string_view(n.Comment));
+    put(kFieldDelimiter);
+    put(std::string_view(n.URL));
+    put(kFieldDelimiter);
+    put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    put(std::string_view("\r\n"));
+}
 
-    const std::array<std::string_view, 8>& Pieces() const { return pieces_; }
-    std::size_t Size() const { return size_; }
-
-private:
-    char digits_[3];
-    std::array<std::string_view, 8> pieces_;
-    std::size_t size_ = 0;
-};
+std::size_t LineSize(const TNote& n) {
+    std::size_t size = 0;
+    PutLine(n, [&size](std::string_view piece) { size += piece.size(); });
+    return size;
+}
 
 // Gathers note lines in one reused buffer and hands it on whenever the next line would not fit,
-// so that writing a large list costs a few big writes and no memory the size of the file.
+// so that writing a large list costs a few big writes and no memory the size of the file. A
+// line is copied in one go, piece after piece; only a line larger than the whole buffer goes
+// piece by piece, and a piece larger than the buffer is handed on by itself.
 class PieceWriter {
 public:
     PieceWriter(const ContentSink& sink, std::size_t size)
@@ -210,21 +207,20 @@ public:
     int Error() const { return error_; }
 
     void PutNote(const TNote& n) {
-        const NoteLine line(n);
-        if (line.Size() > size_ - used_) {
+        const std::size_t line = LineSize(n);
+        if (line > size_ - used_) {
             Flush();
         }
-        if (line.Size() <= size_ - used_) {
+        if (line <= size_ - used_) {
             char* out = buffer_.get() + used_;
-            for (std::string_view piece : line.Pieces()) {
-                out = Copy(out, piece);
-            }
-            used_ = static_cast<std::size_t>(out - buffer_.get());
+            PutLine(n, [&out](std::string_view piece) {
+                std::memcpy(out, piece.data(), piece.size());
+                out += piece.size();
+            });
+            used_ += line;
             return;
         }
-        for (std::string_view piece : line.Pieces()) {
-            Put(piece);
-        }
+        PutLine(n, [this](std::string_view piece) { Put(piece); });
     }
 
     int Finish() {
@@ -233,11 +229,6 @@ public:
     }
 
 private:
-    static char* Copy(char* out, std::string_view s) {
-        std::memcpy(out, s.data(), s.size());
-        return out + s.size();
-    }
-
     void Put(std::string_view piece) {
         if (piece.size() > size_ - used_) {
             Flush();
@@ -248,7 +239,7 @@ private:
             }
             return;
         }
-        Copy(buffer_.get() + used_, piece);
+        std::memcpy(buffer_.get() + used_, piece.data(), piece.size());
         used_ += piece.size();
     }
 
@@ -364,7 +355,7 @@ void ParseNotes(std::string_view data, NoteList& list) {
 std::string FormatNotes(const NoteList& list) {
     std::size_t total = 0;
     for (int i = 0; i < list.Count(); ++i) {
-        total += NoteLine(list.Item(i)).Size();
+        total += LineSize(list.Item(i));
     }
     std::string out;
     out.reserve(total);
