@@ -27,6 +27,9 @@ constexpr std::size_t kMaxHostInTempName = 64;
 constexpr int kHexDigitsInTempName = 8;
 // A save's temporary older than this whose process is gone was left by a killed save.
 constexpr std::time_t kStaleTempAge = 60;
+// How much written data waits before the disk is set to work on it: large enough for few calls,
+// small enough that the disk starts early.
+constexpr std::int64_t kWritebackStep = 8 << 20;
 
 // Follows a chain of symbolic links in the last component, so that the file a link names is
 // replaced and the link itself stays. A dangling link resolves to the path it names, which is
@@ -207,16 +210,33 @@ int SyncFolder(const std::string& dir) {
     return err;
 }
 
+// Sets the disk to work on bytes already written while later ones are still being produced, so
+// that the closing fsync waits for the last stretch rather than for the whole file. Only a hint:
+// it waits for nothing and leaves any write error to that fsync, which flushes either way.
+void StartWriteback(int fd, std::int64_t from, std::int64_t length) {
+#ifdef __linux__
+    (void)sync_file_range(fd, from, length, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd, (void)from, (void)length;
+#endif
+}
+
 // Runs the producer with a sink writing to `fd`. The sink keeps the first failure, so a producer
 // that goes on writing after it cannot turn a failed save into a success.
 int Produce(int fd, const std::function<int(const ContentSink&)>& producer, std::int64_t& total) {
     int sinkErr = 0;
     total = 0;
-    const ContentSink sink = [fd, &sinkErr, &total](std::string_view piece) {
+    std::int64_t started = 0;  // bytes handed to the disk so far
+    const ContentSink sink = [fd, &sinkErr, &total, &started](std::string_view piece) {
+        if (sinkErr != 0)
+            return sinkErr;
+        sinkErr = WriteAll(fd, piece);
         if (sinkErr == 0) {
-            sinkErr = WriteAll(fd, piece);
-            if (sinkErr == 0)
-                total += static_cast<std::int64_t>(piece.size());
+            total += static_cast<std::int64_t>(piece.size());
+            if (total - started >= kWritebackStep) {
+                StartWriteback(fd, started, total - started);
+                started = total;
+            }
         }
         return sinkErr;
     };

@@ -1,6 +1,6 @@
-// The system calls of a save and of a read, seen through link-time wrappers of fsync, rename and
-// read (see CMakeLists.txt): faults that leave every file looking right until the power fails, or
-// that only a failing disk shows.
+// The system calls of a save and of a read, seen through link-time wrappers of fsync, rename,
+// sync_file_range and read (see CMakeLists.txt): faults that leave every file looking right until
+// the power fails, or that only a failing disk shows.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "core/AtomicFile.h"
 #include "core/NotesFile.h"
 #include "tests/support/FakeRowView.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -38,6 +39,7 @@ std::string PathOf(int fd) {
 extern "C" {
 int __real_fsync(int fd);
 int __real_rename(const char* from, const char* to);
+int __real_sync_file_range(int fd, off_t from, off_t length, unsigned flags);
 ssize_t __real_read(int fd, void* buf, size_t count);
 
 int __wrap_fsync(int fd) {
@@ -52,6 +54,13 @@ int __wrap_rename(const char* from, const char* to) {
         g_calls.push_back(std::string("rename ") + from + " " + to);
     }
     return __real_rename(from, to);
+}
+
+int __wrap_sync_file_range(int fd, off_t from, off_t length, unsigned flags) {
+    if (g_recording) {
+        g_calls.push_back("writeback " + PathOf(fd));
+    }
+    return __real_sync_file_range(fd, from, length, flags);
 }
 
 ssize_t __wrap_read(int fd, void* buf, size_t count) {
@@ -104,6 +113,38 @@ TEST_F(CoreSaveSyscalls, NewContentIsFlushedBeforeTheRenameAndTheFolderAfterIt) 
     EXPECT_EQ(flushed.rfind((dir_ / ".notes.txt.tarvik-save.").string(), 0), 0u) << flushed;
     EXPECT_EQ(g_calls[1], "rename " + flushed + " " + target);
     EXPECT_EQ(g_calls[2], "fsync " + dir_.string());
+}
+
+// A large file is handed to the disk in stretches while it is written; those hints come before
+// the flush that makes the save safe and take nothing from it.
+TEST_F(CoreSaveSyscalls, LargeSaveStartsWritebackEarlyAndStillFlushesBeforeTheRename) {
+    const std::string target = (dir_ / "notes.txt").string();
+    std::ofstream(target) << "old\r\n";
+    std::string expected;
+    g_recording = true;
+    const int err = ReplaceFileStreamed(target, [&expected](const ContentSink& sink) {
+        for (int i = 0; i < 40; ++i) {
+            const std::string piece(512 * 1024 + static_cast<std::size_t>(i),
+                                    static_cast<char>('a' + i % 26));
+            expected += piece;
+            if (const int e = sink(piece); e != 0) {
+                return e;
+            }
+        }
+        return 0;
+    });
+    g_recording = false;
+    ASSERT_EQ(err, 0);
+
+    ASSERT_GE(g_calls.size(), 4u) << ::testing::PrintToString(g_calls);
+    const std::vector<std::string> last(g_calls.end() - 3, g_calls.end());
+    const std::string temp = last[0].substr(std::string("fsync ").size());
+    EXPECT_EQ(last, (std::vector<std::string>{"fsync " + temp, "rename " + temp + " " + target,
+                                              "fsync " + dir_.string()}));
+    for (auto call = g_calls.begin(); call != g_calls.end() - 3; ++call) {
+        EXPECT_EQ(*call, "writeback " + temp);
+    }
+    EXPECT_TRUE(test::ReadBytes(target) == expected);
 }
 
 // Written in place (a second name keeps the file from being replaced), the file itself is
