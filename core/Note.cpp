@@ -2,7 +2,7 @@
 
 namespace tarvik {
 
-int CompareNotes(const TNote& A, const TNote& B) {
+int CompareNotes(const NoteView& A, const NoteView& B) {
     if (A.Priority != B.Priority) {
         return A.Priority < B.Priority ? -1 : 1;
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tarvik {
 
@@ -25,8 +26,34 @@ struct TNote {
     bool operator==(const TNote&) const = default;
 };
 
+// A note read where it is kept, without copying its texts: the texts stay valid until the list
+// that handed it out changes. A TNote can be read the same way.
+struct NoteView {
+    std::string_view Note;
+    std::string_view Comment;
+    std::string_view URL;
+    TNotePriority Priority = npNormal;
+
+    NoteView() = default;
+    NoteView(std::string_view note, std::string_view comment, std::string_view url,
+             TNotePriority priority)
+        : Note(note), Comment(comment), URL(url), Priority(priority) {}
+    // NOLINTNEXTLINE(google-explicit-constructor): a note is readable wherever a view is.
+    NoteView(const TNote& n) : Note(n.Note), Comment(n.Comment), URL(n.URL), Priority(n.Priority) {}
+
+    TNote ToNote() const {
+        return TNote{std::string(Note), std::string(Comment), std::string(URL), Priority};
+    }
+};
+
+// All four fields the same, as for TNote; a view and a note compare through this as well.
+inline bool operator==(const NoteView& a, const NoteView& b) {
+    return a.Priority == b.Priority && a.Note == b.Note && a.Comment == b.Comment &&
+           a.URL == b.URL;
+}
+
 // Negative: A sorts before B; zero: equal in this order; positive: after. Priority (unsigned)
 // first, then the note texts byte by byte as unsigned values.
-int CompareNotes(const TNote& A, const TNote& B);
+int CompareNotes(const NoteView& A, const NoteView& B);
 
 }  // namespace tarvik

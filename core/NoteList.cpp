@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <memory>
+#include <cstring>
 #include <new>
 #include <numeric>
 #include <utility>
@@ -11,9 +11,93 @@ namespace tarvik {
 
 namespace {
 
-// Blocks grow with the list so that a short list stays small and a long one needs few blocks.
-constexpr std::size_t kFirstBlock = 16;
-constexpr std::size_t kLargestBlock = 16384;
+// One note is one block of bytes: the priority, then for the text, the comment and the link in
+// turn the length (7 bits a byte, low bits first, the top bit set on every byte but the last)
+// followed by the bytes themselves. A typical note thus costs its texts plus four bytes, and its
+// priority and the start of its text, all the sort looks at, share a cache line.
+std::size_t LengthBytes(std::size_t n) {
+    std::size_t bytes = 1;
+    while (n >= 0x80) {
+        n >>= 7;
+        ++bytes;
+    }
+    return bytes;
+}
+
+char* PutText(char* out, std::string_view text) {
+    std::size_t n = text.size();
+    while (n >= 0x80) {
+        *out++ = static_cast<char>((n & 0x7F) | 0x80);
+        n >>= 7;
+    }
+    *out++ = static_cast<char>(n);
+    if (!text.empty()) {
+        std::memcpy(out, text.data(), text.size());
+    }
+    return out + text.size();
+}
+
+// The text at `p`; `p` moves past it.
+std::string_view TakeText(const char*& p) {
+    std::size_t n = 0;
+    int shift = 0;
+    for (;;) {
+        const auto byte = static_cast<unsigned char>(*p++);
+        n |= static_cast<std::size_t>(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) {
+            break;
+        }
+        shift += 7;
+    }
+    const std::string_view text(p, n);
+    p += n;
+    return text;
+}
+
+std::size_t BlockSize(const NoteView& note) {
+    return 1 + LengthBytes(note.Note.size()) + note.Note.size() + LengthBytes(note.Comment.size()) +
+           note.Comment.size() + LengthBytes(note.URL.size()) + note.URL.size();
+}
+
+void WriteBlock(char* out, const NoteView& note) {
+    *out++ = static_cast<char>(note.Priority);
+    out = PutText(out, note.Note);
+    out = PutText(out, note.Comment);
+    PutText(out, note.URL);
+}
+
+NoteView ReadBlock(const char* p) {
+    NoteView note;
+    note.Priority = static_cast<TNotePriority>(*p++);
+    note.Note = TakeText(p);
+    note.Comment = TakeText(p);
+    note.URL = TakeText(p);
+    return note;
+}
+
+// What the sort order reads of a note: its priority and text, the rest left empty.
+NoteView SortedPart(const char* p) {
+    NoteView note;
+    note.Priority = static_cast<TNotePriority>(*p++);
+    note.Note = TakeText(p);
+    return note;
+}
+
+std::size_t SizeOfBlock(const char* block) {
+    const char* p = block + 1;
+    TakeText(p);
+    TakeText(p);
+    TakeText(p);
+    return static_cast<std::size_t>(p - block);
+}
+
+// Chunks grow with the list so that a short list stays small and a long one needs few chunks; a
+// note too large to share a chunk without wasting much of it gets a chunk of its own.
+constexpr std::size_t kFirstChunk = 4096;
+constexpr std::size_t kLargestChunk = std::size_t{1} << 20;
+constexpr std::size_t kOwnChunk = kLargestChunk / 16;
+// Below this, the room of deleted notes is left as it is.
+constexpr std::size_t kLeastWasteReclaimed = 64 * 1024;
 
 }  // namespace
 
@@ -31,94 +115,113 @@ NoteList::~NoteList() {
     Clear();
 }
 
-TNote& NoteList::Item(int i) {
+NoteView NoteList::Item(int i) const {
     CheckIndex(i);
+    return ReadBlock(notes_[static_cast<std::size_t>(i)]);
+}
+
+void NoteList::Replace(int i, NoteView note) {
+    CheckIndex(i);
+    const char* block = Store(note);
     NoteMayChange(i);
-    if (view_ != nullptr) {
-        view_->NoteTextsUnknown();
-    }
-    return *notes_[i];
+    const char*& slot = notes_[static_cast<std::size_t>(i)];
+    TextRemoved(slot);
+    Retire(slot);
+    slot = block;
+    TextAdded(block);
+    CompactIfWasteful();
 }
 
-void NoteList::Replace(int i, TNote note) {
-    CheckIndex(i);
-    NoteMayChange(i);
-    TextRemoved(*notes_[i]);
-    *notes_[i] = std::move(note);
-    TextAdded(*notes_[i]);
-}
-
-void NoteList::TextAdded(const TNote& note) {
+void NoteList::TextAdded(const char* block) {
     if (view_ != nullptr) {
-        view_->NoteTextAdded(note.Note);
+        view_->NoteTextAdded(SortedPart(block).Note);
     }
 }
 
-void NoteList::TextRemoved(const TNote& note) {
+void NoteList::TextRemoved(const char* block) {
     if (view_ != nullptr) {
-        view_->NoteTextRemoved(note.Note);
+        view_->NoteTextRemoved(SortedPart(block).Note);
     }
 }
 
-const TNote& NoteList::Item(int i) const {
-    CheckIndex(i);
-    return *notes_[i];
-}
-
-TNote* NoteList::TakeSlot() {
-    // The order gets its room first, so that nothing can fail once the note is built.
+void NoteList::ReserveOrder() {
     if (notes_.size() == notes_.capacity()) {
-        notes_.reserve(std::max(kFirstBlock, notes_.capacity() * 2));
+        notes_.reserve(std::max<std::size_t>(16, notes_.capacity() * 2));
     }
-    if (!freeSlots_.empty()) {
-        TNote* slot = freeSlots_.back();
-        freeSlots_.pop_back();
-        return slot;
-    }
-    if (blocks_.empty() || usedInLast_ == blocks_.back().capacity) {
-        std::size_t held = 0;
-        for (const Block& b : blocks_) {
-            held += b.capacity;
-        }
-        const std::size_t capacity = std::clamp(held, kFirstBlock, kLargestBlock);
-        blocks_.reserve(blocks_.size() + 1);
-        blocks_.push_back({std::allocator<TNote>().allocate(capacity), capacity});
-        usedInLast_ = 0;
-    }
-    return blocks_.back().room + usedInLast_++;
 }
 
-// Hands back a slot from TakeSlot whose note could not be built.
-void NoteList::Release(TNote* slot) {
-    if (!blocks_.empty() && slot == blocks_.back().room + usedInLast_ - 1) {
-        --usedInLast_;
-    } else {
-        freeSlots_.push_back(slot);
+const char* NoteList::Store(NoteView note) {
+    const std::size_t size = BlockSize(note);
+    char* block = TakeRoom(size);
+    WriteBlock(block, note);
+    liveBytes_ += size;
+    return block;
+}
+
+char* NoteList::TakeRoom(std::size_t size) {
+    if (!chunks_.empty() && chunks_.back().size - usedInLast_ >= size) {
+        char* room = chunks_.back().bytes.get() + usedInLast_;
+        usedInLast_ += size;
+        return room;
     }
+    if (chunks_.size() == chunks_.capacity()) {
+        chunks_.reserve(std::max<std::size_t>(8, chunks_.capacity() * 2));
+    }
+    if (size > kOwnChunk && !chunks_.empty()) {
+        // Kept before the last chunk, which new notes go on filling.
+        Chunk own{std::make_unique_for_overwrite<char[]>(size), size};
+        char* room = own.bytes.get();
+        chunks_.insert(chunks_.end() - 1, std::move(own));
+        heldBytes_ += size;
+        return room;
+    }
+    const std::size_t capacity = std::max(std::clamp(heldBytes_, kFirstChunk, kLargestChunk), size);
+    chunks_.push_back({std::make_unique_for_overwrite<char[]>(capacity), capacity});
+    heldBytes_ += capacity;
+    usedInLast_ = size;
+    return chunks_.back().bytes.get();
+}
+
+void NoteList::Retire(const char* block) {
+    const std::size_t size = SizeOfBlock(block);
+    liveBytes_ -= size;
+    deadBytes_ += size;
+}
+
+// Once more room lies unused than notes use, every note is copied into one fresh chunk: the
+// copying costs no more than the notes that were deleted or replaced since the last time. When
+// the chunk cannot be had, the list carries on as it is.
+void NoteList::CompactIfWasteful() {
+    if (deadBytes_ < kLeastWasteReclaimed || deadBytes_ <= liveBytes_) {
+        return;
+    }
+    const std::size_t size = std::max<std::size_t>(liveBytes_, 1);
+    std::unique_ptr<char[]> bytes(new (std::nothrow) char[size]);
+    if (bytes == nullptr) {
+        return;
+    }
+    char* out = bytes.get();
+    for (const char*& block : notes_) {
+        const std::size_t n = SizeOfBlock(block);
+        std::memcpy(out, block, n);
+        block = out;
+        out += n;
+    }
+    // The chunk list had room for at least one chunk already: nothing here can fail.
+    chunks_.clear();
+    chunks_.push_back({std::move(bytes), size});
+    usedInLast_ = static_cast<std::size_t>(out - chunks_.back().bytes.get());
+    heldBytes_ = size;
+    deadBytes_ = 0;
 }
 
 void NoteList::Reserve(std::size_t n) {
     notes_.reserve(n);
-    const std::size_t room =
-        freeSlots_.size() + (blocks_.empty() ? 0 : blocks_.back().capacity - usedInLast_);
-    if (n <= notes_.size() + room) {
-        return;
-    }
-    // The tail of the current block stays unused; one block takes the rest.
-    const std::size_t capacity = n - notes_.size();
-    blocks_.reserve(blocks_.size() + 1);
-    blocks_.push_back({std::allocator<TNote>().allocate(capacity), capacity});
-    usedInLast_ = 0;
 }
 
 void NoteList::AddNote(std::string Note, std::string Comment, std::string URL,
                        TNotePriority Priority, bool Refresh) {
-    TNote* slot = TakeSlot();
-    // Moving strings cannot fail, and the order already has room.
-    notes_.push_back(::new (slot)
-                         TNote{std::move(Note), std::move(Comment), std::move(URL), Priority});
-    NoteAppended();
-    TextAdded(*notes_.back());
+    AppendNote(Note, Comment, URL, Priority);
     if (Refresh) {
         RefreshNotes({-1});
     }
@@ -126,16 +229,12 @@ void NoteList::AddNote(std::string Note, std::string Comment, std::string URL,
 
 void NoteList::AppendNote(std::string_view Note, std::string_view Comment, std::string_view URL,
                           TNotePriority Priority) {
-    TNote* slot = TakeSlot();
-    try {
-        ::new (slot) TNote{std::string(Note), std::string(Comment), std::string(URL), Priority};
-    } catch (...) {
-        Release(slot);
-        throw;
-    }
-    notes_.push_back(slot);
+    // The order gets its room first, so that nothing can fail once the note is stored.
+    ReserveOrder();
+    const char* block = Store(NoteView(Note, Comment, URL, Priority));
+    notes_.push_back(block);
     NoteAppended();
-    TextAdded(*slot);
+    TextAdded(block);
 }
 
 void NoteList::SwapNotes(int I, int J, bool Refresh) {
@@ -151,43 +250,30 @@ void NoteList::Exchange(int I, int J) {
     if (I != J) {
         order_ = Order::Unknown;
     }
-    std::swap(notes_[I], notes_[J]);
+    std::swap(notes_[static_cast<std::size_t>(I)], notes_[static_cast<std::size_t>(J)]);
 }
 
 void NoteList::Delete(int i) {
     CheckIndex(i);
-    // Room first, so that nothing can fail once the note is gone; doubled, because an exact
-    // reserve would copy the whole list of free slots on every delete.
-    if (freeSlots_.size() == freeSlots_.capacity()) {
-        freeSlots_.reserve(std::max<std::size_t>(16, freeSlots_.capacity() * 2));
-    }
-    TNote* note = notes_[i];
-    TextRemoved(*note);
+    const char* block = notes_[static_cast<std::size_t>(i)];
+    TextRemoved(block);
     notes_.erase(notes_.begin() + i);
-    std::destroy_at(note);
-    freeSlots_.push_back(note);
+    Retire(block);
     NoteRemoved(i);
+    CompactIfWasteful();
 }
 
 void NoteList::Clear() {
-    for (TNote* note : notes_) {
-        std::destroy_at(note);
-    }
     notes_.clear();
-    FreeBlocks();
+    chunks_.clear();
+    usedInLast_ = 0;
+    heldBytes_ = 0;
+    liveBytes_ = 0;
+    deadBytes_ = 0;
     order_ = Order::Strict;
     if (view_ != nullptr) {
         view_->NoteTextsUnknown();
     }
-}
-
-void NoteList::FreeBlocks() {
-    for (const Block& b : blocks_) {
-        std::allocator<TNote>().deallocate(b.room, b.capacity);
-    }
-    blocks_.clear();
-    freeSlots_.clear();
-    usedInLast_ = 0;
 }
 
 namespace {
@@ -203,7 +289,8 @@ struct Keyed {
 
 constexpr std::size_t kKeyTextBytes = 7;
 
-std::uint64_t SortKey(const TNote& note) {
+std::uint64_t SortKey(const char* block) {
+    const NoteView note = SortedPart(block);
     std::uint64_t key = static_cast<std::uint64_t>(note.Priority) << 56;
     const std::size_t n = std::min(note.Note.size(), kKeyTextBytes);
     for (std::size_t b = 0; b < n; ++b) {
@@ -214,7 +301,7 @@ std::uint64_t SortKey(const TNote& note) {
 
 class KeyedOrder {
 public:
-    KeyedOrder(const std::vector<TNote*>& notes, std::uint64_t& count)
+    KeyedOrder(const std::vector<const char*>& notes, std::uint64_t& count)
         : notes_(notes), count_(count) {}
 
     int operator()(const Keyed& a, const Keyed& b) const {
@@ -226,11 +313,11 @@ public:
         if (a.at == b.at) {
             return 0;
         }
-        return CompareNotes(*notes_[a.at], *notes_[b.at]);
+        return CompareNotes(SortedPart(notes_[a.at]), SortedPart(notes_[b.at]));
     }
 
 private:
-    const std::vector<TNote*>& notes_;
+    const std::vector<const char*>& notes_;
     std::uint64_t& count_;
 };
 
@@ -329,9 +416,9 @@ void NoteList::SortInto(std::vector<int>* from) {
 bool NoteList::PlaceOutOfOrder(std::vector<int>* from) {
     const int x = outOfOrder_;
     const int others = Count() - 1;
-    const TNote& note = *notes_[static_cast<std::size_t>(x)];
-    const auto other = [&](int k) -> const TNote& {
-        return *notes_[static_cast<std::size_t>(k < x ? k : k + 1)];
+    const NoteView note = SortedPart(notes_[static_cast<std::size_t>(x)]);
+    const auto other = [&](int k) {
+        return SortedPart(notes_[static_cast<std::size_t>(k < x ? k : k + 1)]);
     };
     std::uint64_t& count = lastSort_.comparisons;
     // The first of the others that does not sort before the note.
@@ -376,7 +463,7 @@ void NoteList::SortAll(std::vector<int>* from) {
     const KeyedOrder order(notes_, count);
     std::vector<Keyed> a(notes_.size());
     for (std::size_t k = 0; k < a.size(); ++k) {
-        a[k] = {SortKey(*notes_[k]), static_cast<std::uint32_t>(k)};
+        a[k] = {SortKey(notes_[k]), static_cast<std::uint32_t>(k)};
     }
     lastSort_.way = SortReport::Way::Steps;
     if (!PivotSteps(a, order, count, SortBudget(a.size()))) {
@@ -397,7 +484,7 @@ void NoteList::SortAll(std::vector<int>* from) {
     }
     order_ = strict ? Order::Strict : Order::Unknown;
 
-    const std::vector<TNote*> before(notes_);
+    const std::vector<const char*> before(notes_);
     for (std::size_t k = 0; k < a.size(); ++k) {
         notes_[k] = before[a[k].at];
     }
@@ -409,15 +496,15 @@ void NoteList::SortAll(std::vector<int>* from) {
     }
 }
 
-void NoteList::Insert(int index, TNote note) {
+void NoteList::Insert(int index, NoteView note) {
     if (index != Count()) {
         CheckIndex(index);
     }
-    TNote* slot = TakeSlot();
-    ::new (slot) TNote(std::move(note));
-    notes_.insert(notes_.begin() + index, slot);
+    ReserveOrder();
+    const char* block = Store(note);
+    notes_.insert(notes_.begin() + index, block);
     NoteMoved(-1, index);
-    TextAdded(*slot);
+    TextAdded(block);
 }
 
 void NoteList::Move(int from, int to) {
@@ -448,7 +535,7 @@ void NoteList::Reorder(const std::vector<int>& from, bool backwards) {
         seen[static_cast<std::size_t>(i)] = true;
     }
     order_ = Order::Unknown;
-    const std::vector<TNote*> before(notes_);
+    const std::vector<const char*> before(notes_);
     for (std::size_t k = 0; k < from.size(); ++k) {
         const auto i = static_cast<std::size_t>(from[k]);
         if (backwards) {
@@ -473,7 +560,7 @@ void NoteList::NoteAppended() {
     const std::size_t n = notes_.size();
     if (order_ != Order::Strict) {
         order_ = Order::Unknown;
-    } else if (n >= 2 && CompareNotes(*notes_[n - 2], *notes_[n - 1]) >= 0) {
+    } else if (n >= 2 && CompareNotes(SortedPart(notes_[n - 2]), SortedPart(notes_[n - 1])) >= 0) {
         order_ = Order::OneOutOfOrder;
         outOfOrder_ = static_cast<int>(n - 1);
     }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -53,18 +54,16 @@ public:
     IRowView* View() const { return view_; }
 
     int Count() const { return static_cast<int>(notes_.size()); }
-    // The changing form tells the list that the note may change, which costs the next Sort its
-    // shortcut and the view its measure of the texts; readers use the const form, and a command
-    // that rewrites a note uses Replace.
-    TNote& Item(int i);
-    const TNote& Item(int i) const;
-    // Puts `note` in place of note i.
-    void Replace(int i, TNote note);
+    // Note i where the list keeps it. Its texts stay valid while the list only grows and
+    // reorders: until a note is replaced or deleted, or the list cleared.
+    NoteView Item(int i) const;
+    // Puts `note` in place of note i. The note may be read from this list itself.
+    void Replace(int i, NoteView note);
 
     void AddNote(std::string Note, std::string Comment, std::string URL, TNotePriority Priority,
                  bool Refresh);
     // Appends a note whose texts are copied straight from the given bytes, without refreshing
-    // the view: the reader's path, which builds each text once, in its final place.
+    // the view: the reader's path, which writes each text once, in its final place.
     void AppendNote(std::string_view Note, std::string_view Comment, std::string_view URL,
                     TNotePriority Priority);
     void SwapNotes(int I, int J, bool Refresh);
@@ -79,7 +78,7 @@ public:
     // Steps that put the list back the way an undo or redo needs it. Each tests its indexes
     // before it changes anything.
     // Puts `note` at `index` (0 to Count); the notes from there on move down one place.
-    void Insert(int index, TNote note);
+    void Insert(int index, NoteView note);
     // Takes the note at `from` out and puts it back at `to`; the notes between close up.
     void Move(int from, int to);
     // Reorders the whole list: note k becomes note from[k] of the list before, or with
@@ -95,9 +94,10 @@ public:
     void Reserve(std::size_t n);
 
 private:
-    struct Block {
-        TNote* room;  // not "slots": Qt defines that word as a macro
-        std::size_t capacity;
+    // Bytes that hold notes back to back; see NoteList.cpp for the layout of one note.
+    struct Chunk {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size;
     };
 
     void CheckIndex(int i) const;
@@ -109,21 +109,26 @@ private:
     void NoteMayChange(int i);
     void NoteRemoved(int i);
     void NoteMoved(int from, int to);
-    void TextAdded(const TNote& note);
-    void TextRemoved(const TNote& note);
-    // Uninitialised room for one more note, with room in the order for its pointer.
-    TNote* TakeSlot();
-    void Release(TNote* slot);
-    void FreeBlocks();
+    void TextAdded(const char* block);
+    void TextRemoved(const char* block);
+    // Room in the order for one more note.
+    void ReserveOrder();
+    // A new block holding `note`, with nothing else changed should it fail.
+    const char* Store(NoteView note);
+    char* TakeRoom(std::size_t size);
+    // A block no note uses any more; its bytes are reclaimed by the next compaction.
+    void Retire(const char* block);
+    void CompactIfWasteful();
 
-    // The order of the notes; the notes themselves live in blocks_ and never move, so a note stays
-    // the same object while the list is reordered, and a million notes cost a few hundred
-    // allocations instead of a million.
-    std::vector<TNote*> notes_;
-    std::vector<Block> blocks_;
+    // The order of the notes, each a pointer to its block. Blocks never move while the list is
+    // reordered, only when a compaction copies every note into fresh chunks.
+    std::vector<const char*> notes_;
+    std::vector<Chunk> chunks_;
+    // The chunk new notes go to is the last one; this much of it is taken.
     std::size_t usedInLast_ = 0;
-    // Room left by deleted notes, taken again before the last block grows.
-    std::vector<TNote*> freeSlots_;
+    std::size_t heldBytes_ = 0;
+    std::size_t liveBytes_ = 0;
+    std::size_t deadBytes_ = 0;
     IRowView* view_;
 
     // What is known of the order, so that a sort whose result is certain does not run the full

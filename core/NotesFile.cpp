@@ -176,7 +176,7 @@ TNotePriority ParsePriority(std::string_view field) {
 // Hands `put` the pieces of a note's line as the file holds it: text, comment, link and priority
 // in decimal, each but the last followed by the field delimiter, then CR LF.
 template <class Put>
-void PutLine(const TNote& n, Put&& put) {
+void PutLine(const NoteView& n, Put&& put) {
     char digits[3];
     const char* end = std::to_chars(digits, digits + sizeof digits, unsigned{n.Priority}).ptr;
     put(std::string_view(n.Note));
@@ -189,7 +189,7 @@ void PutLine(const TNote& n, Put&& put) {
     put(std::string_view("\r\n"));
 }
 
-std::size_t LineSize(const TNote& n) {
+std::size_t LineSize(const NoteView& n) {
     std::size_t size = 0;
     PutLine(n, [&size](std::string_view piece) { size += piece.size(); });
     return size;
@@ -206,7 +206,7 @@ public:
 
     int Error() const { return error_; }
 
-    void PutNote(const TNote& n) {
+    void PutNote(const NoteView& n) {
         const std::size_t line = LineSize(n);
         if (line > size_ - used_) {
             Flush();

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <optional>
 #include <utility>
 
 #include "core/NotesFile.h"
@@ -202,17 +203,17 @@ void Document::btnAddClick() {
 
 void Document::btnEditClick() {
     const auto editor = ctx_.editors.CreateNoteEditor();
-    const TNote& before = std::as_const(ctx_.notes).Item(ctx_.view.SelectedRow());
+    const NoteView before = ctx_.notes.Item(ctx_.view.SelectedRow());
     editor->SetCaption(kEditNoteCaption);
-    editor->SetNoteText(before.Note);
-    editor->SetCommentText(before.Comment);
-    editor->SetUrlText(before.URL);
+    editor->SetNoteText(std::string(before.Note));
+    editor->SetCommentText(std::string(before.Comment));
+    editor->SetUrlText(std::string(before.URL));
     editor->SetPriorityIndex(before.Priority);
     if (!editor->ShowModal()) {
         return;
     }
     const int sel = ctx_.view.SelectedRow();
-    TNote previous = std::as_const(ctx_.notes).Item(sel);
+    TNote previous = ctx_.notes.Item(sel).ToNote();
     // No priority chosen (-1) is kept as 255, like any value outside the three named ones.
     TNote edited{editor->NoteText(), editor->CommentText(), editor->UrlText(),
                  static_cast<TNotePriority>(editor->PriorityIndex())};
@@ -231,7 +232,7 @@ void Document::btnEditClick() {
 
 void Document::btnDeleteClick() {
     const int i = ctx_.view.SelectedRow();
-    TNote removed = std::as_const(ctx_.notes).Item(i);
+    TNote removed = ctx_.notes.Item(i).ToNote();
     ctx_.notes.Delete(i);
     ctx_.notes.RefreshNotes({-1});
     ctx_.window.SetCommentStatus("");
@@ -240,11 +241,11 @@ void Document::btnDeleteClick() {
 }
 
 void Document::btnCopyClick() {
-    ctx_.clipboard.SetText(std::as_const(ctx_.notes).Item(ctx_.view.SelectedRow()).Note);
+    ctx_.clipboard.SetText(std::string(ctx_.notes.Item(ctx_.view.SelectedRow()).Note));
 }
 
 void Document::acJumpExecute() {
-    ctx_.links.OpenLink(std::as_const(ctx_.notes).Item(ctx_.view.SelectedRow()).URL);
+    ctx_.links.OpenLink(std::string(ctx_.notes.Item(ctx_.view.SelectedRow()).URL));
 }
 
 void Document::btnUpClick() {
@@ -316,7 +317,8 @@ void Document::Timer1Timer() {
     const bool autoSort = ctx_.settings.AutoSort;
     // The view and the list are in step after every command; the bound only keeps a tick from
     // raising twenty errors a second if they ever were not.
-    const TNote* note = (sel >= 0 && sel < count) ? &std::as_const(ctx_.notes).Item(sel) : nullptr;
+    const std::optional<NoteView> note =
+        sel >= 0 && sel < count ? std::optional(ctx_.notes.Item(sel)) : std::nullopt;
 
     SetAction(ActionId::Copy, sel >= 0);
     SetAction(ActionId::Delete, sel >= 0);
@@ -326,16 +328,15 @@ void Document::Timer1Timer() {
     SetAction(ActionId::Down, sel >= 0 && sel < rows - 1 && !autoSort);
     SetAction(ActionId::Downn, sel >= 0 && sel < rows - 1 && !autoSort);
     SetAction(ActionId::Sort, count >= 2);
-    SetAction(ActionId::Jump, note != nullptr && !note->URL.empty());
+    SetAction(ActionId::Jump, note && !note->URL.empty());
 
-    static const std::string kEmpty;
-    const std::string& comment = note != nullptr ? note->Comment : kEmpty;
-    const std::string& url = note != nullptr ? note->URL : kEmpty;
+    const std::string_view comment = note ? note->Comment : std::string_view();
+    const std::string_view url = note ? note->URL : std::string_view();
     if (ctx_.window.CommentStatus() != comment) {
-        ctx_.window.SetCommentStatus(comment);
+        ctx_.window.SetCommentStatus(std::string(comment));
     }
     if (ctx_.window.UrlStatus() != url) {
-        ctx_.window.SetUrlStatus(url);
+        ctx_.window.SetUrlStatus(std::string(url));
     }
 }
 

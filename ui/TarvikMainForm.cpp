@@ -401,14 +401,14 @@ void TfrmTarvikMain::DrawNote(QPainter& painter, int index, const QRect& rect,
                               QStyle::State state) {
     // The list never paints more rows than there are notes; a row past the end is only filled
     // rather than ending the paint with an error.
-    const TNote* note = NoteList && index >= 0 && index < NoteList->Count()
-                            ? &std::as_const(*NoteList).Item(index)
-                            : nullptr;
+    const std::optional<NoteView> note = NoteList && index >= 0 && index < NoteList->Count()
+                                             ? std::optional(NoteList->Item(index))
+                                             : std::nullopt;
     const RowColors colors =
-        ChooseRowColors(note != nullptr ? std::optional(note->Priority) : std::nullopt, state,
-                        settings_, palette(), NotesBox->palette().color(QPalette::Text));
+        ChooseRowColors(note ? std::optional(note->Priority) : std::nullopt, state, settings_,
+                        palette(), NotesBox->palette().color(QPalette::Text));
     painter.fillRect(rect, colors.fill);
-    if (note == nullptr) {
+    if (!note) {
         return;
     }
     painter.setPen(colors.text);
@@ -427,7 +427,7 @@ void TfrmTarvikMain::DrawNote(QPainter& painter, int index, const QRect& rect,
     const int pieceLeft = textLeft + static_cast<int>(std::floor(piece.x));
     const QRect textRect(pieceLeft, rect.top(), QWIDGETSIZE_MAX / 2, rect.height());
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     FromNoteBytes(std::string_view(note->Note).substr(piece.first, piece.count)));
+                     FromNoteBytes(note->Note.substr(piece.first, piece.count)));
 }
 
 void TfrmTarvikMain::ResizeNotes() {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -93,9 +94,28 @@ void Fill(NoteList& list, const std::vector<NoteRow>& rows) {
 std::vector<std::string> Ids(const NoteList& list) {
     std::vector<std::string> out;
     for (int i = 0; i < list.Count(); ++i) {
-        out.push_back(list.Item(i).Comment);
+        out.emplace_back(list.Item(i).Comment);
     }
     return out;
+}
+
+// What malloc has handed out and not had back, large blocks included.
+std::size_t BytesInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Puts `text` in place of note i's text, as an edit does.
+void Edit(NoteList& list, int i, std::string text) {
+    TNote note = list.Item(i).ToNote();
+    note.Note = std::move(text);
+    list.Replace(i, note);
+}
+
+// The list never moves a note while it only grows and reorders, so the place of a note's text
+// tells which note it is.
+const char* Identity(const NoteList& list, int i) {
+    return list.Item(i).Note.data();
 }
 
 int Sign(int v) {
@@ -104,14 +124,14 @@ int Sign(int v) {
 
 // Sorts a copy of the list's order with the reference sort and gives the comments in that order.
 std::vector<std::string> ReferenceIds(const NoteList& list) {
-    std::vector<const TNote*> a;
+    std::vector<NoteView> a;
     for (int i = 0; i < list.Count(); ++i) {
-        a.push_back(&list.Item(i));
+        a.push_back(list.Item(i));
     }
-    test::ReferenceSort(a, [](const TNote* x, const TNote* y) { return CompareNotes(*x, *y); });
+    test::ReferenceSort(a, [](const NoteView& x, const NoteView& y) { return CompareNotes(x, y); });
     std::vector<std::string> out;
-    for (const TNote* n : a) {
-        out.push_back(n->Comment);
+    for (const NoteView& n : a) {
+        out.emplace_back(n.Comment);
     }
     return out;
 }
@@ -288,17 +308,18 @@ TEST(CoreNoteList, CraftedOrdersSortWithinTheBudget) {
             list.AddNote(Padded(std::max(value[k], r.lowestRank)), std::to_string(k), "", npNormal,
                          false);
         }
-        std::vector<const TNote*> stable;
-        for (int k = 0; k < kCount; ++k) stable.push_back(&list.Item(k));
-        std::stable_sort(stable.begin(), stable.end(),
-                         [](const TNote* a, const TNote* b) { return CompareNotes(*a, *b) < 0; });
+        std::vector<NoteView> stable;
+        for (int k = 0; k < kCount; ++k) stable.push_back(list.Item(k));
+        std::stable_sort(stable.begin(), stable.end(), [](const NoteView& a, const NoteView& b) {
+            return CompareNotes(a, b) < 0;
+        });
 
         list.Sort();
 
         EXPECT_EQ(list.LastSort().way, SortReport::Way::Stable) << r.name;
         EXPECT_LE(list.LastSort().comparisons, 2 * NoteList::SortBudget(kCount)) << r.name;
         std::vector<std::string> expected;
-        for (const TNote* n : stable) expected.push_back(n->Comment);
+        for (const NoteView& n : stable) expected.emplace_back(n.Comment);
         EXPECT_EQ(Ids(list), expected) << r.name;
     }
 }
@@ -349,14 +370,14 @@ TEST(CoreNoteList, SortShortcutsGiveTheStepsOrder) {
              l.AddNote("b", "m", "", npNormal, false);
          },
          Way::Steps},
-        {"edited unequal", [](NoteList& l) { l.Item(1).Note = "y"; }, Way::Placed},
-        {"edited equal to a neighbour", [](NoteList& l) { l.Item(1).Note = "g"; }, Way::Steps},
-        {"edited equal to another", [](NoteList& l) { l.Item(3).Note = "a"; }, Way::Steps},
-        {"edited and deleted", [](NoteList& l) { l.Item(1).Note = "y", l.Delete(1); },
+        {"edited unequal", [](NoteList& l) { Edit(l, 1, "y"); }, Way::Placed},
+        {"edited equal to a neighbour", [](NoteList& l) { Edit(l, 1, "g"); }, Way::Steps},
+        {"edited equal to another", [](NoteList& l) { Edit(l, 3, "a"); }, Way::Steps},
+        {"edited and deleted", [](NoteList& l) { Edit(l, 1, "y"), l.Delete(1); },
          Way::Unchanged},
-        {"deleted before the edit", [](NoteList& l) { l.Item(3).Note = "b", l.Delete(0); },
+        {"deleted before the edit", [](NoteList& l) { Edit(l, 3, "b"), l.Delete(0); },
          Way::Placed},
-        {"two edited", [](NoteList& l) { l.Item(1).Note = "y", l.Item(2).Note = "b"; }, Way::Steps},
+        {"two edited", [](NoteList& l) { Edit(l, 1, "y"), Edit(l, 2, "b"); }, Way::Steps},
         {"exchanged", [](NoteList& l) { l.Exchange(0, 4); }, Way::Steps},
         {"exchanged with itself", [](NoteList& l) { l.Exchange(2, 2); }, Way::Unchanged},
         {"inserted unequal",
@@ -370,7 +391,7 @@ TEST(CoreNoteList, SortShortcutsGiveTheStepsOrder) {
          },
          Way::Steps},
         {"moved", [](NoteList& l) { l.Move(0, 3); }, Way::Placed},
-        {"edited and moved", [](NoteList& l) { l.Item(1).Note = "z", l.Move(1, 0); }, Way::Placed},
+        {"edited and moved", [](NoteList& l) { Edit(l, 1, "z"), l.Move(1, 0); }, Way::Placed},
         {"moved twice", [](NoteList& l) { l.Move(0, 3), l.Move(0, 1); }, Way::Steps},
         {"reordered",
          [](NoteList& l) {
@@ -393,15 +414,15 @@ TEST(CoreNoteList, SortShortcutsGiveTheStepsOrder) {
         ASSERT_EQ(list.LastSort().way, Way::Steps);
         r.change(list);
         const auto expected = ReferenceIds(list);
-        std::vector<const TNote*> before;
-        for (int k = 0; k < list.Count(); ++k) before.push_back(&std::as_const(list).Item(k));
+        std::vector<const char*> before;
+        for (int k = 0; k < list.Count(); ++k) before.push_back(Identity(list, k));
         std::vector<int> from;
         list.Sort(from);
         EXPECT_EQ(list.LastSort().way, r.way) << r.name;
         EXPECT_EQ(Ids(list), expected) << r.name;
         ASSERT_EQ(from.size(), before.size()) << r.name;
         for (int k = 0; k < list.Count(); ++k) {
-            EXPECT_EQ(&std::as_const(list).Item(k), before[from[k]]) << r.name << " " << k;
+            EXPECT_EQ(Identity(list, k), before[from[k]]) << r.name << " " << k;
         }
     }
 }
@@ -429,13 +450,13 @@ TEST(CoreNoteList, OneNoteFindsItsPlaceInLogarithmicComparisons) {
     list.Sort();
     EXPECT_EQ(list.LastSort().way, SortReport::Way::Placed);
     EXPECT_LE(list.LastSort().comparisons, 19u);
-    EXPECT_EQ(std::as_const(list).Item(778).Comment, "new");
+    EXPECT_EQ(list.Item(778).Comment, "new");
 
-    list.Item(5).Note = Padded(2 * kCount + 1);
+    Edit(list, 5, Padded(2 * kCount + 1));
     list.Sort();
     EXPECT_EQ(list.LastSort().way, SortReport::Way::Placed);
     EXPECT_LE(list.LastSort().comparisons, 19u);
-    EXPECT_EQ(std::as_const(list).Item(kCount).Comment, "5");
+    EXPECT_EQ(list.Item(kCount).Comment, "5");
     EXPECT_TRUE(IsSorted(list));
 }
 
@@ -551,7 +572,7 @@ TEST(CoreNoteList, DeleteAndClear) {
     EXPECT_EQ(list.Count(), 0);
 }
 
-// Each Delete keeps its slot for reuse; the list of free slots grows by doubling, not by one.
+// Deleted notes leave their room to a compaction now and then, not to one free per note.
 TEST(CoreNoteList, DeletesAllocateOnlyNowAndThen) {
     constexpr int kNotes = 100000;
     NoteList list;
@@ -566,34 +587,98 @@ TEST(CoreNoteList, DeletesAllocateOnlyNowAndThen) {
     EXPECT_EQ(list.Count(), 0);
 }
 
-// Notes stay the same objects while the list grows past its storage, loses notes in the middle
-// and takes new ones into the room they left.
-TEST(CoreNoteList, NotesKeepTheirPlaceWhileTheListGrowsAndShrinks) {
+// A note handed out stays readable where it is while the list grows past its storage, takes
+// notes in the middle and is reordered.
+TEST(CoreNoteList, NotesKeepTheirPlaceWhileTheListGrows) {
     NoteList list;
-    std::vector<const TNote*> where;
     std::vector<std::string> texts;
     for (int i = 0; i < 100; ++i) {
         list.AppendNote(std::string(20, 'a') + std::to_string(i), "c", "", npNormal);
-        where.push_back(&list.Item(i));
-        texts.push_back(list.Item(i).Note);
+        texts.push_back(list.Item(i).ToNote().Note);
     }
     for (int i : {90, 50, 3, 0}) {
         list.Delete(i);
-        where.erase(where.begin() + i);
         texts.erase(texts.begin() + i);
+    }
+    std::vector<NoteView> where;
+    for (int i = 0; i < list.Count(); ++i) {
+        where.push_back(list.Item(i));
     }
     for (int i = 0; i < 60; ++i) {
         list.AddNote("new " + std::to_string(i), "", "u", npLow, false);
         texts.push_back("new " + std::to_string(i));
     }
+    // A note in a chunk of its own, put between the others.
+    list.Insert(10, TNote{std::string(200000, 'x'), "big", "", npNormal});
+    texts.insert(texts.begin() + 10, std::string(200000, 'x'));
     list.Reserve(1000);
     list.AppendNote("after reserve", "", "", npHigh);
     texts.push_back("after reserve");
+    list.Exchange(0, 1);
+    list.Exchange(0, 1);
     for (std::size_t i = 0; i < where.size(); ++i) {
-        EXPECT_EQ(&list.Item(static_cast<int>(i)), where[i]) << i;
+        const NoteView now = list.Item(static_cast<int>(i < 10 ? i : i + 1));
+        EXPECT_EQ(now.Note.data(), where[i].Note.data()) << i;
+        EXPECT_EQ(now, where[i]) << i;
+        EXPECT_EQ(where[i].Note, texts[i < 10 ? i : i + 1]) << i;
     }
     EXPECT_EQ(test::NoteTexts(list), texts);
     EXPECT_EQ(list.Item(list.Count() - 1).Priority, npHigh);
+}
+
+// Notes of every size come and go and are rewritten many times over: each keeps its own four
+// fields, and the room of what went is reclaimed, so the list holds a few times its notes' bytes,
+// not the bytes of every note it ever held.
+TEST(CoreNoteList, ReplacedAndDeletedRoomIsReclaimed) {
+    std::mt19937 rng(11);
+    const auto text = [&rng](std::size_t size) {
+        std::string t(size, '\0');
+        for (char& c : t) {
+            c = static_cast<char>(rng());
+        }
+        return t;
+    };
+    const auto size = [&rng]() -> std::size_t {
+        switch (rng() % 8) {
+            case 0: return 0;
+            case 1: return 127 + rng() % 3;  // where a length takes a second byte
+            case 2: return 70000 + rng() % 1000;  // a chunk of its own
+            default: return rng() % 40;
+        }
+    };
+    const std::size_t base = BytesInUse();
+    NoteList list;
+    std::vector<TNote> model;
+    for (int step = 0; step < 6000; ++step) {
+        const int op = static_cast<int>(rng() % 4);
+        TNote note{text(size()), text(size()), text(size() % 50),
+                   static_cast<TNotePriority>(rng())};
+        const int at = model.empty() ? 0 : static_cast<int>(rng() % model.size());
+        if (op == 0 || model.size() < 20) {
+            list.Insert(at, note);
+            model.insert(model.begin() + at, note);
+        } else if (op == 1) {
+            list.Delete(at);
+            model.erase(model.begin() + at);
+        } else {
+            // Also a note rewritten from its own place in the list.
+            list.Replace(at, op == 2 ? NoteView(note) : list.Item(at));
+            if (op == 2) {
+                model[static_cast<std::size_t>(at)] = note;
+            }
+        }
+        if (step % 500 == 0 || step == 5999) {
+            ASSERT_EQ(list.Count(), static_cast<int>(model.size()));
+            std::size_t texts = 0;
+            for (int i = 0; i < list.Count(); ++i) {
+                ASSERT_EQ(list.Item(i), model[static_cast<std::size_t>(i)]) << step << " " << i;
+                const NoteView v = list.Item(i);
+                texts += v.Note.size() + v.Comment.size() + v.URL.size();
+            }
+            // The model holds the texts once more; kept room would be tens of megabytes.
+            EXPECT_LE(BytesInUse() - base, 4 * texts + (4 << 20)) << step;
+        }
+    }
 }
 
 TEST(CoreNoteList, RefreshOperations) {

@@ -54,7 +54,7 @@ struct RecordingReport : IFileErrorReport {
 std::vector<TNote> Notes(const NoteList& list) {
     std::vector<TNote> out;
     for (int i = 0; i < list.Count(); ++i) {
-        out.push_back(list.Item(i));
+        out.push_back(list.Item(i).ToNote());
     }
     return out;
 }

@@ -188,7 +188,7 @@ TEST_F(CoreSaveSyscalls, ReadFailureAfterTheFirstBlockShowsTheNotesRead) {
     std::vector<std::string> texts;
     for (int i = 0; i < list.Count(); ++i) {
         EXPECT_EQ(list.Item(i).Note, "note " + std::to_string(i));  // read order, not sorted
-        texts.push_back(list.Item(i).Note);
+        texts.emplace_back(list.Item(i).Note);
     }
     EXPECT_EQ(view.rows, texts);
 }

@@ -20,7 +20,7 @@ const ShownDialog kQuestion{"question", kSaveQuestionText, kSaveQuestionCaption,
 std::string RefBytes(const Harness& h) {
     std::string out;
     for (int i = 0; i < h.notes.Count(); ++i) {
-        const TNote& n = h.notes.Item(i);
+        const TNote n = h.notes.Item(i).ToNote();
         out += n.Note + "[||]" + n.Comment + "[||]" + n.URL + "[||]" +
                std::to_string(unsigned{n.Priority}) + "\r\n";
     }

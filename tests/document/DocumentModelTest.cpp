@@ -765,7 +765,7 @@ private:
         if (notesDiffer) {
             diff << "notes:\n";
             for (int k = 0; k < h_.notes.Count(); ++k) {
-                diff << "    \"" << Escaped(h_.notes.Item(k).Note) << "\" "
+                diff << "    \"" << Escaped(std::string(h_.notes.Item(k).Note)) << "\" "
                      << int{h_.notes.Item(k).Priority} << "\n";
             }
             diff << "  expected:\n";

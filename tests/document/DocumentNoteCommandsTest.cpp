@@ -184,7 +184,7 @@ TEST(DocumentEdit, ShowsTheSelectedNoteAndStoresWhatWasConfirmed) {
     EXPECT_EQ(seen.comment, "c\xE9");
     EXPECT_EQ(seen.url, "u\xE9");
     EXPECT_EQ(seen.priority, -1) << "priority 7 has no row in the chooser";
-    const TNote& n = h.notes.Item(1);
+    const TNote n = h.notes.Item(1).ToNote();
     EXPECT_EQ(n.Note, "b\xE9");
     EXPECT_EQ(n.Comment, "new");
     EXPECT_EQ(n.Priority, 255) << "no priority chosen";

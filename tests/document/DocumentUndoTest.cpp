@@ -31,7 +31,7 @@ std::ostream& operator<<(std::ostream& os, const State& s) {
 State StateOf(const Harness& h) {
     State s;
     for (int i = 0; i < h.notes.Count(); ++i) {
-        const TNote& n = h.notes.Item(i);
+        const TNote n = h.notes.Item(i).ToNote();
         s.notes.push_back(n.Note + "|" + n.Comment + "|" + n.URL + "|" +
                           std::to_string(n.Priority));
     }

@@ -67,7 +67,7 @@ TEST(UiLongTexts, EditConfirmedUnchangedKeepsEveryByteOfLongFields) {
     ConfirmNextDialog(confirmed);
     window.acEdit->trigger();
     ASSERT_TRUE(confirmed);
-    const TNote& edited = window.Notes()->Item(0);
+    const NoteView edited = window.Notes()->Item(0);
     EXPECT_TRUE(edited.Note == note) << edited.Note.size();
     EXPECT_TRUE(edited.Comment == comment) << edited.Comment.size();
     EXPECT_TRUE(edited.URL == url) << edited.URL.size();
@@ -180,8 +180,10 @@ TEST_F(UiHugeNote, DrawsTheVisiblePartAtEitherEnd) {
 }
 
 TEST_F(UiHugeNote, StatusLinesShowTheStartOfHugeTextsAndKeepThemWhole) {
-    window->Notes()->Item(0).Comment = note;
-    window->Notes()->Item(0).URL = note;
+    TNote huge = window->Notes()->Item(0).ToNote();
+    huge.Comment = note;
+    huge.URL = note;
+    window->Notes()->Replace(0, huge);
     window->NotesBox->SelectRow(0);
     window->Doc()->Timer1Timer();
     EXPECT_TRUE(window->CommentStatus() == note);
@@ -195,7 +197,9 @@ TEST_F(UiHugeNote, StatusLinesShowTheStartOfHugeTextsAndKeepThemWhole) {
 }
 
 TEST_F(UiHugeNote, EditorOpensOnHugeFieldsAndHandsThemBackWhole) {
-    window->Notes()->Item(0).Comment = note;
+    TNote huge = window->Notes()->Item(0).ToNote();
+    huge.Comment = note;
+    window->Notes()->Replace(0, huge);
     window->NotesBox->SelectRow(0);
     window->Doc()->Timer1Timer();
     bool seen = false;
@@ -213,7 +217,7 @@ TEST_F(UiHugeNote, EditorOpensOnHugeFieldsAndHandsThemBackWhole) {
     });
     window->acEdit->trigger();
     ASSERT_TRUE(seen);
-    const TNote& edited = window->Notes()->Item(0);
+    const NoteView edited = window->Notes()->Item(0);
     EXPECT_TRUE(edited.Note == note);
     EXPECT_TRUE(edited.Comment == note);
     EXPECT_EQ(edited.URL, "changed");

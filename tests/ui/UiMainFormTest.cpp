@@ -514,7 +514,9 @@ TEST_F(UiMainForm, JumpHandsTheLinkUnchangedToTheDesktopOpener) {
     };
     AddNotes(1);
     for (const auto& c : cases) {
-        window->Notes()->Item(0).URL = c.link;
+        TNote note = window->Notes()->Item(0).ToNote();
+        note.URL = c.link;
+        window->Notes()->Replace(0, note);
         window->NotesBox->SelectRow(0);
         window->Doc()->Timer1Timer();
         QFile::remove(record);

@@ -144,7 +144,7 @@ TEST_F(UiNotesBox, ARewrittenRowIsRepaintedWithItsNewText) {
     QTest::qWait(20);
     PaintCounter counter;
     box->viewport()->installEventFilter(&counter);
-    window->Notes()->Item(0).Note = "HHHHHHHH";
+    window->Notes()->Replace(0, TNote{"HHHHHHHH", "", "", 1});
     window->Notes()->RefreshNotes({0});
     QTest::qWait(20);
     EXPECT_GT(counter.paints, 0);
@@ -202,9 +202,8 @@ TEST_F(UiNotesBox, SidewaysRangeFollowsEditsAndIgnoresResizes) {
     window->resize(window->width() + 40, window->height() + 10);
     EXPECT_EQ(box->HorizontalExtent(), wide);
 
-    // The widest note grows narrower, through a changed note (the measure starts again) and
-    // through a replaced one (the measure follows it).
-    window->Notes()->Item(0).Note = "abcd";
+    // The widest note grows narrower, and narrower again.
+    window->Notes()->Replace(0, TNote{"abcd", "", "", npNormal});
     window->Notes()->RefreshNotes({0});
     window->ResizeNotes();
     EXPECT_EQ(box->HorizontalExtent(), Measure("abcd") + 4);
@@ -580,7 +579,7 @@ TEST(UiNoteWidths, TheWidestFollowsEveryChangeOfTheTexts) {
         notes.Move(1, notes.Count() - 1);
         notes.Sort();
         EXPECT_EQ(widths.Widest(notes), measured());
-        notes.Item(0).Note = std::string(400, 'W');
+        notes.Replace(0, TNote{std::string(400, 'W'), "", "", notes.Item(0).Priority});
         EXPECT_EQ(widths.Widest(notes), measured());
         notes.Clear();
         EXPECT_EQ(widths.Widest(notes), 0);
