@@ -48,8 +48,7 @@ struct NoteView {
 
 // All four fields the same, as for TNote; a view and a note compare through this as well.
 inline bool operator==(const NoteView& a, const NoteView& b) {
-    return a.Priority == b.Priority && a.Note == b.Note && a.Comment == b.Comment &&
-           a.URL == b.URL;
+    return a.Priority == b.Priority && a.Note == b.Note && a.Comment == b.Comment && a.URL == b.URL;
 }
 
 // Negative: A sorts before B; zero: equal in this order; positive: after. Priority (unsigned)

@@ -1,8 +1,8 @@
 #include "document/Document.h"
 
 #include <filesystem>
-#include <system_error>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "core/NotesFile.h"

@@ -373,10 +373,8 @@ TEST(CoreNoteList, SortShortcutsGiveTheStepsOrder) {
         {"edited unequal", [](NoteList& l) { Edit(l, 1, "y"); }, Way::Placed},
         {"edited equal to a neighbour", [](NoteList& l) { Edit(l, 1, "g"); }, Way::Steps},
         {"edited equal to another", [](NoteList& l) { Edit(l, 3, "a"); }, Way::Steps},
-        {"edited and deleted", [](NoteList& l) { Edit(l, 1, "y"), l.Delete(1); },
-         Way::Unchanged},
-        {"deleted before the edit", [](NoteList& l) { Edit(l, 3, "b"), l.Delete(0); },
-         Way::Placed},
+        {"edited and deleted", [](NoteList& l) { Edit(l, 1, "y"), l.Delete(1); }, Way::Unchanged},
+        {"deleted before the edit", [](NoteList& l) { Edit(l, 3, "b"), l.Delete(0); }, Way::Placed},
         {"two edited", [](NoteList& l) { Edit(l, 1, "y"), Edit(l, 2, "b"); }, Way::Steps},
         {"exchanged", [](NoteList& l) { l.Exchange(0, 4); }, Way::Steps},
         {"exchanged with itself", [](NoteList& l) { l.Exchange(2, 2); }, Way::Unchanged},
@@ -640,10 +638,14 @@ TEST(CoreNoteList, ReplacedAndDeletedRoomIsReclaimed) {
     };
     const auto size = [&rng]() -> std::size_t {
         switch (rng() % 8) {
-            case 0: return 0;
-            case 1: return 127 + rng() % 3;  // where a length takes a second byte
-            case 2: return 70000 + rng() % 1000;  // a chunk of its own
-            default: return rng() % 40;
+            case 0:
+                return 0;
+            case 1:
+                return 127 + rng() % 3;  // where a length takes a second byte
+            case 2:
+                return 70000 + rng() % 1000;  // a chunk of its own
+            default:
+                return rng() % 40;
         }
     };
     const std::size_t base = BytesInUse();
