@@ -1,7 +1,6 @@
 #include "document/Document.h"
 
 #include <filesystem>
-#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -317,8 +316,8 @@ void Document::Timer1Timer() {
     const bool autoSort = ctx_.settings.AutoSort;
     // The view and the list are in step after every command; the bound only keeps a tick from
     // raising twenty errors a second if they ever were not.
-    const std::optional<NoteView> note =
-        sel >= 0 && sel < count ? std::optional(ctx_.notes.Item(sel)) : std::nullopt;
+    const bool hasNote = sel >= 0 && sel < count;
+    const NoteView note = hasNote ? ctx_.notes.Item(sel) : NoteView();
 
     SetAction(ActionId::Copy, sel >= 0);
     SetAction(ActionId::Delete, sel >= 0);
@@ -328,15 +327,13 @@ void Document::Timer1Timer() {
     SetAction(ActionId::Down, sel >= 0 && sel < rows - 1 && !autoSort);
     SetAction(ActionId::Downn, sel >= 0 && sel < rows - 1 && !autoSort);
     SetAction(ActionId::Sort, count >= 2);
-    SetAction(ActionId::Jump, note && !note->URL.empty());
+    SetAction(ActionId::Jump, hasNote && !note.URL.empty());
 
-    const std::string_view comment = note ? note->Comment : std::string_view();
-    const std::string_view url = note ? note->URL : std::string_view();
-    if (ctx_.window.CommentStatus() != comment) {
-        ctx_.window.SetCommentStatus(std::string(comment));
+    if (ctx_.window.CommentStatus() != note.Comment) {
+        ctx_.window.SetCommentStatus(std::string(note.Comment));
     }
-    if (ctx_.window.UrlStatus() != url) {
-        ctx_.window.SetUrlStatus(std::string(url));
+    if (ctx_.window.UrlStatus() != note.URL) {
+        ctx_.window.SetUrlStatus(std::string(note.URL));
     }
 }
 
