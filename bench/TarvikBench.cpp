@@ -107,21 +107,13 @@ const DataSet& Data() {
     return data;
 }
 
-// What the heap has handed out, the large blocks it maps apart from the rest included.
-std::size_t HeapInUse() {
-    const struct mallinfo2 info = ::mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
-// What a loaded note costs beyond its own bytes, from the heap's own count. mallinfo2 also
-// consolidates the heap, so this is measured once, apart from the timed loads.
+// What a loaded note costs beyond its own bytes: the list's chunks, the unused room at their ends
+// and its order, as the list counts them (its large chunks are mapped apart from the heap).
 double LoadOverheadPerNote(const DataSet& data) {
     NoReport report;
     auto list = std::make_unique<NoteList>();
-    const auto before = HeapInUse();
     ReadNotesFile(data.loadPath, *list, false, report);
-    const auto after = HeapInUse();
-    return (static_cast<double>(after - before) - static_cast<double>(data.ownBytes)) /
+    return (static_cast<double>(list->BytesHeld()) - static_cast<double>(data.ownBytes)) /
            list->Count();
 }
 

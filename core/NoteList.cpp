@@ -1,10 +1,15 @@
 #include "core/NoteList.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <numeric>
+#include <optional>
+#include <span>
 #include <utility>
 
 namespace tarvik {
@@ -94,12 +99,49 @@ std::size_t SizeOfBlock(const char* block) {
 // Chunks grow with the list so that a short list stays small and a long one needs few chunks; a
 // note too large to share a chunk without wasting much of it gets a chunk of its own.
 constexpr std::size_t kFirstChunk = 4096;
-constexpr std::size_t kLargestChunk = std::size_t{1} << 20;
+constexpr std::size_t kLargestChunk = std::size_t{2} << 20;
 constexpr std::size_t kOwnChunk = kLargestChunk / 16;
+// Chunks of this size and more are mapped whole, aligned to it, and offered to the system as huge
+// pages: a million notes then take some fifty page faults instead of twenty thousand, which on a
+// virtual machine cost as much as the reading itself.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // Below this, the room of deleted notes is left as it is.
 constexpr std::size_t kLeastWasteReclaimed = 64 * 1024;
 
 }  // namespace
+
+void NoteList::ChunkRelease::operator()(char* bytes) const noexcept {
+    if (size >= kHugePage) {
+        ::munmap(bytes, size);
+    } else {
+        delete[] bytes;
+    }
+}
+
+// A chunk of at least `size` bytes; mapped ones are rounded up to whole huge pages.
+NoteList::Chunk NoteList::NewChunk(std::size_t size) {
+    if (size < kHugePage) {
+        return {std::unique_ptr<char[], ChunkRelease>(new char[size], ChunkRelease{size}), size};
+    }
+    size = (size + kHugePage - 1) / kHugePage * kHugePage;
+    void* mapped = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    char* const base = static_cast<char*>(mapped);
+    const auto skip = (kHugePage - reinterpret_cast<std::uintptr_t>(base) % kHugePage) % kHugePage;
+    char* const bytes = base + skip;
+    if (skip != 0) {
+        ::munmap(base, skip);
+    }
+    ::munmap(bytes + size, kHugePage - skip);
+#if defined(MADV_HUGEPAGE)
+    // Only advice: without huge pages the chunk works the same.
+    ::madvise(bytes, size, MADV_HUGEPAGE);
+#endif
+    return {std::unique_ptr<char[], ChunkRelease>(bytes, ChunkRelease{size}), size};
+}
 
 ListIndexError::ListIndexError(int index)
     : std::runtime_error("List index out of bounds (" + std::to_string(index) + ")"),
@@ -169,15 +211,14 @@ char* NoteList::TakeRoom(std::size_t size) {
     }
     if (size > kOwnChunk && !chunks_.empty()) {
         // Kept before the last chunk, which new notes go on filling.
-        Chunk own{std::make_unique_for_overwrite<char[]>(size), size};
+        Chunk own = NewChunk(size);
         char* room = own.bytes.get();
+        heldBytes_ += own.size;
         chunks_.insert(chunks_.end() - 1, std::move(own));
-        heldBytes_ += size;
         return room;
     }
-    const std::size_t capacity = std::max(std::clamp(heldBytes_, kFirstChunk, kLargestChunk), size);
-    chunks_.push_back({std::make_unique_for_overwrite<char[]>(capacity), capacity});
-    heldBytes_ += capacity;
+    chunks_.push_back(NewChunk(std::max(std::clamp(heldBytes_, kFirstChunk, kLargestChunk), size)));
+    heldBytes_ += chunks_.back().size;
     usedInLast_ = size;
     return chunks_.back().bytes.get();
 }
@@ -195,12 +236,13 @@ void NoteList::CompactIfWasteful() {
     if (deadBytes_ < kLeastWasteReclaimed || deadBytes_ <= liveBytes_) {
         return;
     }
-    const std::size_t size = std::max<std::size_t>(liveBytes_, 1);
-    std::unique_ptr<char[]> bytes(new (std::nothrow) char[size]);
-    if (bytes == nullptr) {
+    std::optional<Chunk> fresh;
+    try {
+        fresh.emplace(NewChunk(std::max<std::size_t>(liveBytes_, 1)));
+    } catch (const std::bad_alloc&) {
         return;
     }
-    char* out = bytes.get();
+    char* out = fresh->bytes.get();
     for (const char*& block : notes_) {
         const std::size_t n = SizeOfBlock(block);
         std::memcpy(out, block, n);
@@ -208,11 +250,15 @@ void NoteList::CompactIfWasteful() {
         out += n;
     }
     // The chunk list had room for at least one chunk already: nothing here can fail.
-    chunks_.clear();
-    chunks_.push_back({std::move(bytes), size});
-    usedInLast_ = static_cast<std::size_t>(out - chunks_.back().bytes.get());
-    heldBytes_ = size;
+    usedInLast_ = static_cast<std::size_t>(out - fresh->bytes.get());
+    heldBytes_ = fresh->size;
     deadBytes_ = 0;
+    chunks_.clear();
+    chunks_.push_back(std::move(*fresh));
+}
+
+std::size_t NoteList::BytesHeld() const {
+    return heldBytes_ + notes_.capacity() * sizeof(notes_[0]) + chunks_.capacity() * sizeof(Chunk);
 }
 
 void NoteList::Reserve(std::size_t n) {
@@ -328,7 +374,7 @@ private:
 // explicit stack, which keeps memory at O(log n) whatever the input.
 // Some orders make these steps quadratic; they give up, leaving `a` in no useful order, once
 // `count` reaches `budget`, and say whether they finished.
-bool PivotSteps(std::vector<Keyed>& a, const KeyedOrder& order, const std::uint64_t& count,
+bool PivotSteps(std::span<Keyed> a, const KeyedOrder& order, const std::uint64_t& count,
                 std::uint64_t budget) {
     struct Range {
         int first;
@@ -461,36 +507,45 @@ bool NoteList::PlaceOutOfOrder(std::vector<int>* from) {
 void NoteList::SortAll(std::vector<int>* from) {
     std::uint64_t& count = lastSort_.comparisons;
     const KeyedOrder order(notes_, count);
-    std::vector<Keyed> a(notes_.size());
-    for (std::size_t k = 0; k < a.size(); ++k) {
+    // The sort's one large array takes room as the notes do, in huge pages once it is large: a
+    // million notes would otherwise spend a good part of the sort on its page faults.
+    const std::size_t n = notes_.size();
+    const Chunk room = NewChunk(n * sizeof(Keyed));
+    Keyed* const keyed = reinterpret_cast<Keyed*>(room.bytes.get());
+    std::uninitialized_default_construct_n(keyed, n);
+    const std::span<Keyed> a(keyed, n);
+    for (std::size_t k = 0; k < n; ++k) {
         a[k] = {SortKey(notes_[k]), static_cast<std::uint32_t>(k)};
     }
     lastSort_.way = SortReport::Way::Steps;
-    if (!PivotSteps(a, order, count, SortBudget(a.size()))) {
+    if (!PivotSteps(a, order, count, SortBudget(n))) {
         // Only here can notes that compare equal end up in another order than the steps'.
-        std::vector<Keyed> before(a.size());
+        std::vector<Keyed> before(n);
         for (const Keyed& e : a) {
             before[e.at] = e;
         }
-        a = std::move(before);
+        std::copy(before.begin(), before.end(), a.begin());
         std::stable_sort(a.begin(), a.end(),
                          [&order](const Keyed& l, const Keyed& r) { return order(l, r) < 0; });
         lastSort_.way = SortReport::Way::Stable;
     }
 
     bool strict = true;
-    for (std::size_t k = 1; k < a.size() && strict; ++k) {
+    for (std::size_t k = 1; k < n && strict; ++k) {
         strict = order(a[k - 1], a[k]) < 0;
     }
     order_ = strict ? Order::Strict : Order::Unknown;
 
-    const std::vector<const char*> before(notes_);
-    for (std::size_t k = 0; k < a.size(); ++k) {
-        notes_[k] = before[a[k].at];
+    // The keys are spent: each holds its note's block now, so that no copy of the order is needed.
+    for (Keyed& e : a) {
+        e.key = reinterpret_cast<std::uintptr_t>(notes_[e.at]);
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        notes_[k] = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(a[k].key));
     }
     if (from != nullptr) {
-        from->resize(a.size());
-        for (std::size_t k = 0; k < a.size(); ++k) {
+        from->resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
             (*from)[k] = static_cast<int>(a[k].at);
         }
     }

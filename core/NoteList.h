@@ -92,13 +92,20 @@ public:
     void RefreshNotes(const std::vector<int>& Rows);
 
     void Reserve(std::size_t n);
+    // The memory the list holds for its notes and their order, used or not.
+    std::size_t BytesHeld() const;
 
 private:
     // Bytes that hold notes back to back; see NoteList.cpp for the layout of one note.
-    struct Chunk {
-        std::unique_ptr<char[]> bytes;
-        std::size_t size;
+    struct ChunkRelease {
+        std::size_t size = 0;
+        void operator()(char* bytes) const noexcept;
     };
+    struct Chunk {
+        std::unique_ptr<char[], ChunkRelease> bytes;
+        std::size_t size = 0;
+    };
+    static Chunk NewChunk(std::size_t size);
 
     void CheckIndex(int i) const;
     void SortInto(std::vector<int>* from);

@@ -606,9 +606,10 @@ TEST(CoreNoteList, NotesKeepTheirPlaceWhileTheListGrows) {
         list.AddNote("new " + std::to_string(i), "", "u", npLow, false);
         texts.push_back("new " + std::to_string(i));
     }
-    // A note in a chunk of its own, put between the others.
-    list.Insert(10, TNote{std::string(200000, 'x'), "big", "", npNormal});
-    texts.insert(texts.begin() + 10, std::string(200000, 'x'));
+    // A note in a chunk of its own, mapped apart, put between the others.
+    const std::string big(3'000'000, 'x');
+    list.Insert(10, TNote{big, "big", "", npNormal});
+    texts.insert(texts.begin() + 10, big);
     list.Reserve(1000);
     list.AppendNote("after reserve", "", "", npHigh);
     texts.push_back("after reserve");
@@ -622,6 +623,10 @@ TEST(CoreNoteList, NotesKeepTheirPlaceWhileTheListGrows) {
     }
     EXPECT_EQ(test::NoteTexts(list), texts);
     EXPECT_EQ(list.Item(list.Count() - 1).Priority, npHigh);
+    // Its room is the most of the list's: taking it out compacts the rest, which read the same.
+    list.Delete(10);
+    texts.erase(texts.begin() + 10);
+    EXPECT_EQ(test::NoteTexts(list), texts);
 }
 
 // Notes of every size come and go and are rewritten many times over: each keeps its own four
@@ -679,6 +684,7 @@ TEST(CoreNoteList, ReplacedAndDeletedRoomIsReclaimed) {
             }
             // The model holds the texts once more; kept room would be tens of megabytes.
             EXPECT_LE(BytesInUse() - base, 4 * texts + (4 << 20)) << step;
+            EXPECT_LE(list.BytesHeld(), 3 * texts + (4 << 20)) << step;
         }
     }
 }
