@@ -36,15 +36,30 @@ NoteWidths::NoteWidths() {
 void NoteWidths::SetFont(const QFont& font) {
     font_ = font;
     const QFontMetricsF metrics(font_);
+    widestAdvance_ = 0;
     for (int byte = 0; byte < 256; ++byte) {
         const std::string one(1, static_cast<char>(byte));
-        advance_[static_cast<std::size_t>(byte)] = metrics.horizontalAdvance(FromNoteBytes(one));
+        const qreal advance = metrics.horizontalAdvance(FromNoteBytes(one));
+        advance_[static_cast<std::size_t>(byte)] = advance;
+        widestAdvance_ = std::max(widestAdvance_, advance);
     }
     known_ = false;
+    gathering_ = false;  // what was gathered was estimated in the old font
+}
+
+void NoteWidths::TextsUnknown() {
+    known_ = false;
+    gathering_ = true;
+    gathered_.Clear();
+    gatheredCount_ = 0;
 }
 
 void NoteWidths::TextAdded(std::string_view text) {
     if (!known_) {
+        if (gathering_) {
+            gathered_.Offer(text);
+            ++gatheredCount_;
+        }
         return;
     }
     if (++measuredSincePass_ > kMeasuredBeforePass) {
@@ -59,6 +74,7 @@ void NoteWidths::TextAdded(std::string_view text) {
 
 void NoteWidths::TextRemoved(std::string_view text) {
     if (!known_) {
+        gathering_ = false;  // the gathered texts may include this one
         return;
     }
     const int width = Measure(text);
@@ -78,7 +94,11 @@ void NoteWidths::TextRemoved(std::string_view text) {
 
 int NoteWidths::Widest(const NoteList& notes) {
     if (!known_) {
-        MeasureAll(notes);
+        if (gathering_ && gatheredCount_ == static_cast<std::size_t>(notes.Count())) {
+            Settle(gathered_);
+        } else {
+            MeasureAll(notes);
+        }
     }
     return counts_.empty() ? 0 : counts_.rbegin()->first;
 }
@@ -120,32 +140,55 @@ NoteWidths::TextPiece NoteWidths::PieceBetween(std::string_view text, qreal from
     return piece;
 }
 
+void NoteWidths::Candidates::Offer(std::string_view text) {
+    // A text no longer than the narrowest candidate's estimate allows cannot replace it; most
+    // texts are turned away on their length alone.
+    if (heap_.size() >= kExactlyMeasured &&
+        static_cast<qreal>(text.size()) * widths_.widestAdvance_ <= heap_.front().estimate) {
+        return;
+    }
+    const qreal estimate = widths_.Estimate(text);
+    if (heap_.size() >= kExactlyMeasured) {
+        if (estimate <= heap_.front().estimate) {
+            return;
+        }
+        std::pop_heap(heap_.begin(), heap_.end(), std::greater<>());
+        heap_.pop_back();
+    }
+    const bool isLong = text.size() > kLayoutLimit;
+    heap_.push_back({estimate, isLong ? std::string() : std::string(text),
+                     isLong ? widths_.Measure(text) : -1});
+    std::push_heap(heap_.begin(), heap_.end(), std::greater<>());
+}
+
+int NoteWidths::Candidates::MeasureInto(std::map<int, std::size_t>& counts) {
+    const bool everyText = heap_.size() < kExactlyMeasured;
+    int narrowest = std::numeric_limits<int>::max();
+    for (const Candidate& candidate : heap_) {
+        const int width = candidate.width >= 0 ? candidate.width : widths_.Measure(candidate.text);
+        ++counts[width];
+        narrowest = std::min(narrowest, width);
+    }
+    heap_.clear();
+    return everyText ? kNoFloor : narrowest;
+}
+
 // A per-byte estimate for every note (the code page has one character per byte), then exact
 // measurement of the few widest candidates: one pass at memory speed instead of a million text
 // layouts, keeping only the candidates rather than an estimate per note.
 void NoteWidths::MeasureAll(const NoteList& notes) {
-    using Candidate = std::pair<qreal, int>;
-    std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>> widest;
+    Candidates candidates(*this);
     for (int i = 0; i < notes.Count(); ++i) {
-        const qreal width = Estimate(notes.Item(i).Note);
-        if (widest.size() < kExactlyMeasured) {
-            widest.emplace(width, i);
-        } else if (width > widest.top().first) {
-            widest.pop();
-            widest.emplace(width, i);
-        }
+        candidates.Offer(notes.Item(i).Note);
     }
-    const bool everyNote = static_cast<std::size_t>(notes.Count()) <= kExactlyMeasured;
+    Settle(candidates);
+}
+
+void NoteWidths::Settle(Candidates& candidates) {
     counts_.clear();
-    floor_ = everyNote ? kNoFloor : std::numeric_limits<int>::max();
-    for (; !widest.empty(); widest.pop()) {
-        const int width = Measure(notes.Item(widest.top().second).Note);
-        ++counts_[width];
-        if (!everyNote) {
-            floor_ = std::min(floor_, width);
-        }
-    }
+    floor_ = candidates.MeasureInto(counts_);
     known_ = true;
+    gathering_ = false;
     measuredSincePass_ = 0;
 }
 

@@ -4,7 +4,9 @@
 #include <array>
 #include <cstddef>
 #include <map>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvik {
 class NoteList;
@@ -29,7 +31,8 @@ public:
 
     void TextAdded(std::string_view text);
     void TextRemoved(std::string_view text);
-    void TextsUnknown() { known_ = false; }
+    // The list was cleared: what comes next is gathered as it comes (see Gathering).
+    void TextsUnknown();
 
     // The width of the widest note text of `notes`: a pass over them when nothing is known,
     // otherwise a look at the largest width kept.
@@ -53,8 +56,31 @@ public:
     TextPiece PieceBetween(std::string_view text, qreal from, qreal to) const;
 
 private:
+    // The notes whose per-byte estimate is largest, kept as their texts go by: those that can be
+    // the widest, to be measured exactly.
+    class Candidates {
+    public:
+        explicit Candidates(const NoteWidths& widths) : widths_(widths) {}
+        void Offer(std::string_view text);
+        void Clear() { heap_.clear(); }
+        // Counts the exact widths of the candidates into `counts`; returns the narrowest of them,
+        // or the lowest int when there were fewer candidates than the number kept.
+        int MeasureInto(std::map<int, std::size_t>& counts);
+
+    private:
+        struct Candidate {
+            qreal estimate;
+            std::string text;  // empty for a long text, whose width is known at once
+            int width;         // a long text's width; -1: measure the text
+            bool operator>(const Candidate& other) const { return estimate > other.estimate; }
+        };
+        const NoteWidths& widths_;
+        std::vector<Candidate> heap_;  // the narrowest estimate on top
+    };
+
     qreal Estimate(std::string_view text) const;
     void MeasureAll(const NoteList& notes);
+    void Settle(Candidates& candidates);
 
     QFont font_;
     std::array<qreal, 256> advance_{};
@@ -64,6 +90,15 @@ private:
     bool known_ = false;
     // Texts measured one by one since the last pass; past a limit a new pass costs less.
     std::size_t measuredSincePass_ = 0;
+    // The largest advance of any byte: no text is wider than its length times this.
+    qreal widestAdvance_ = 0;
+    // Gathering: after a clear (and at the start), the texts a load adds are offered as they
+    // come, while their bytes are still in the cache; when nothing else has changed the notes
+    // by the first question of the widest, the pass needs no walk over the notes, which after a
+    // sort lie scattered in memory.
+    Candidates gathered_{*this};
+    std::size_t gatheredCount_ = 0;
+    bool gathering_ = true;
 };
 
 }  // namespace tarvik::ui

@@ -583,6 +583,26 @@ TEST(UiNoteWidths, TheWidestFollowsEveryChangeOfTheTexts) {
         EXPECT_EQ(widths.Widest(notes), measured());
         notes.Clear();
         EXPECT_EQ(widths.Widest(notes), 0);
+
+        // A load after a clear is measured as it comes; a delete before the first question, or a
+        // new font, sends the measure back to the notes.
+        const auto load = [&] {
+            notes.Clear();
+            for (int i = 0; i < count; ++i) {
+                notes.AddNote(std::string(static_cast<std::size_t>(i % 97), 'W'), "", "", npNormal,
+                              false);
+            }
+        };
+        load();
+        EXPECT_EQ(widths.Widest(notes), measured());
+        load();
+        notes.Delete(std::min(count, 97) - 1);
+        EXPECT_EQ(widths.Widest(notes), measured());
+        load();
+        QFont larger = box.font();
+        larger.setPointSizeF(larger.pointSizeF() * 2);
+        box.setFont(larger);
+        EXPECT_EQ(widths.Widest(notes), measured());
         notes.SetView(nullptr);
     }
 }
