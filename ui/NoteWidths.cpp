@@ -44,7 +44,9 @@ void NoteWidths::SetFont(const QFont& font) {
         widestAdvance_ = std::max(widestAdvance_, advance);
     }
     known_ = false;
-    gathering_ = false;  // what was gathered was estimated in the old font
+    // What was gathered was chosen by its width in the old font; with nothing gathered yet, a
+    // load may still be gathered in the new one.
+    gathering_ = gathering_ && gatheredCount_ == 0;
 }
 
 void NoteWidths::TextsUnknown() {
