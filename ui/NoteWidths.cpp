@@ -36,12 +36,14 @@ NoteWidths::NoteWidths() {
 void NoteWidths::SetFont(const QFont& font) {
     font_ = font;
     const QFontMetricsF metrics(font_);
-    widestAdvance_ = 0;
+    widestRankAdvance_ = 0;
     for (int byte = 0; byte < 256; ++byte) {
         const std::string one(1, static_cast<char>(byte));
         const qreal advance = metrics.horizontalAdvance(FromNoteBytes(one));
-        advance_[static_cast<std::size_t>(byte)] = advance;
-        widestAdvance_ = std::max(widestAdvance_, advance);
+        const auto at = static_cast<std::size_t>(byte);
+        advance_[at] = advance;
+        rankAdvance_[at] = static_cast<std::int32_t>(std::lround(advance * 256));
+        widestRankAdvance_ = std::max(widestRankAdvance_, rankAdvance_[at]);
     }
     known_ = false;
     // What was gathered was chosen by its width in the old font; with nothing gathered yet, a
@@ -122,6 +124,23 @@ qreal NoteWidths::Estimate(std::string_view text) const {
     return width;
 }
 
+std::int64_t NoteWidths::Rank(std::string_view text) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::int64_t sum[4] = {0, 0, 0, 0};
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        sum[0] += rankAdvance_[p[i]];
+        sum[1] += rankAdvance_[p[i + 1]];
+        sum[2] += rankAdvance_[p[i + 2]];
+        sum[3] += rankAdvance_[p[i + 3]];
+    }
+    for (; i < n; ++i) {
+        sum[0] += rankAdvance_[p[i]];
+    }
+    return sum[0] + sum[1] + sum[2] + sum[3];
+}
+
 NoteWidths::TextPiece NoteWidths::PieceBetween(std::string_view text, qreal from, qreal to) const {
     TextPiece piece;
     std::size_t i = 0;
@@ -146,10 +165,11 @@ void NoteWidths::Candidates::Offer(std::string_view text) {
     // A text no longer than the narrowest candidate's estimate allows cannot replace it; most
     // texts are turned away on their length alone.
     if (heap_.size() >= kExactlyMeasured &&
-        static_cast<qreal>(text.size()) * widths_.widestAdvance_ <= heap_.front().estimate) {
+        static_cast<std::int64_t>(text.size()) * widths_.widestRankAdvance_ <=
+            heap_.front().estimate) {
         return;
     }
-    const qreal estimate = widths_.Estimate(text);
+    const std::int64_t estimate = widths_.Rank(text);
     if (heap_.size() >= kExactlyMeasured) {
         if (estimate <= heap_.front().estimate) {
             return;

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -69,7 +70,7 @@ private:
 
     private:
         struct Candidate {
-            qreal estimate;
+            std::int64_t estimate;
             std::string text;  // empty for a long text, whose width is known at once
             int width;         // a long text's width; -1: measure the text
             bool operator>(const Candidate& other) const { return estimate > other.estimate; }
@@ -79,6 +80,9 @@ private:
     };
 
     qreal Estimate(std::string_view text) const;
+    // The estimate in 1/256 pixels from whole-number advances: it only ranks candidates, and
+    // adds in four independent sums rather than one chain of floating-point additions.
+    std::int64_t Rank(std::string_view text) const;
     void MeasureAll(const NoteList& notes);
     void Settle(Candidates& candidates);
 
@@ -90,8 +94,9 @@ private:
     bool known_ = false;
     // Texts measured one by one since the last pass; past a limit a new pass costs less.
     std::size_t measuredSincePass_ = 0;
-    // The largest advance of any byte: no text is wider than its length times this.
-    qreal widestAdvance_ = 0;
+    std::array<std::int32_t, 256> rankAdvance_{};
+    // The largest advance of any byte: no text ranks higher than its length times this.
+    std::int32_t widestRankAdvance_ = 0;
     // Gathering: after a clear (and at the start), the texts a load adds are offered as they
     // come, while their bytes are still in the cache; when nothing else has changed the notes
     // by the first question of the widest, the pass needs no walk over the notes, which after a
