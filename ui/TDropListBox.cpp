@@ -124,7 +124,7 @@ QSize NotesDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) c
 }
 
 TDropListBox::TDropListBox(QWidget* parent)
-    : QAbstractItemView(parent), model_(new NotesModel(this)), delegate_(new NotesDelegate(this)) {
+    : QListView(parent), model_(new NotesModel(this)), delegate_(new NotesDelegate(this)) {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setModel(model_);
     setItemDelegate(delegate_);
@@ -317,6 +317,53 @@ void TDropListBox::updateGeometries() {
 
 void TDropListBox::scrollContentsBy(int dx, int dy) {
     viewport()->scroll(dx, dy);
+}
+
+// The list view's versions of these lay every row out, or wait on a timer to, or look at the
+// layout they would have made.
+void TDropListBox::doItemsLayout() {
+    QAbstractItemView::doItemsLayout();
+}
+
+void TDropListBox::reset() {
+    QAbstractItemView::reset();
+}
+
+void TDropListBox::rowsInserted(const QModelIndex& parent, int start, int end) {
+    QAbstractItemView::rowsInserted(parent, start, end);
+}
+
+void TDropListBox::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+    QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void TDropListBox::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                               const QList<int>& roles) {
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
+QModelIndexList TDropListBox::selectedIndexes() const {
+    return QAbstractItemView::selectedIndexes();
+}
+
+QSize TDropListBox::viewportSizeHint() const {
+    return QAbstractItemView::viewportSizeHint();
+}
+
+void TDropListBox::resizeEvent(QResizeEvent* event) {
+    QAbstractItemView::resizeEvent(event);
+}
+
+void TDropListBox::timerEvent(QTimerEvent* event) {
+    QAbstractItemView::timerEvent(event);
+}
+
+void TDropListBox::mouseMoveEvent(QMouseEvent* event) {
+    QAbstractItemView::mouseMoveEvent(event);
+}
+
+void TDropListBox::mouseReleaseEvent(QMouseEvent* event) {
+    QAbstractItemView::mouseReleaseEvent(event);
 }
 
 void TDropListBox::RowsCounted() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractItemView>
+#include <QListView>
 #include <QStyledItemDelegate>
 #include <functional>
 #include <string>
@@ -37,7 +37,11 @@ public:
 // range set by ResizeNotes, and files dropped from the file manager. Rows are all of one height
 // and as wide as the range or the viewport, so every position is a multiplication and a
 // division: no step costs more with a million rows than with ten.
-class TDropListBox : public QAbstractItemView, public INotesView {
+//
+// It is a list view only for what Qt gives a list view beyond the item view (the accessible
+// list that screen readers read row by row); every place the list view would lay its rows out,
+// a walk over all of them, is replaced by the item view's own or by these.
+class TDropListBox : public QListView, public INotesView {
     Q_OBJECT
 public:
     explicit TDropListBox(QWidget* parent = nullptr);
@@ -89,6 +93,8 @@ public:
     QRect visualRect(const QModelIndex& index) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     QModelIndex indexAt(const QPoint& point) const override;
+    void doItemsLayout() override;
+    void reset() override;
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
@@ -99,6 +105,16 @@ protected:
     QRegion visualRegionForSelection(const QItemSelection& selection) const override;
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
+    QModelIndexList selectedIndexes() const override;
+    QSize viewportSizeHint() const override;
+    void resizeEvent(QResizeEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QFontMetrics>
@@ -369,6 +370,20 @@ TEST_F(UiNotesBox, TheFocusedRowGetsADottedFrameAndKeepsItsColours) {
             EXPECT_EQ(image.pixelColor(0, rect.top()).rgb(), kYellow.rgb()) << c.name;
         }
     }
+}
+
+// Screen readers read the list row by row, as they read any list view.
+TEST_F(UiNotesBox, ScreenReadersSeeAListOfTheNotes) {
+    Fill({{"\xCA\xF3\xEF\xE8\xF2\xFC \xF5\xEB\xE5\xE1", 1}, {"second", 0}});  // Windows-1251
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(box);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    QAccessibleTableInterface* rows = list->tableInterface();
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->rowCount(), 2);
+    ASSERT_NE(rows->cellAt(1, 0), nullptr);
+    EXPECT_EQ(rows->cellAt(1, 0)->text(QAccessible::Name), QStringLiteral("second"));
+    EXPECT_EQ(rows->cellAt(0, 0)->text(QAccessible::Name), QString::fromUtf8("Купить хлеб"));
 }
 
 // A page key moves the selection by one row less than the list shows whole, so one row of the
