@@ -19,10 +19,11 @@ namespace {
 
 // Notes measured exactly in a pass: the ones whose per-byte estimate is largest. Kerning and
 // shaping move a width by a pixel or two, never enough to lift a note from outside this many:
-// among a million notes of 10 to 80 mixed letters, the 250 widest estimates span some 20 pixels
+// among a million notes of 10 to 80 mixed letters, the 64 widest estimates span some 20 pixels
 // and no exact width is 1.5 pixels off its estimate. Each exact measure shapes the text, some
-// 30 microseconds for 80 letters.
-constexpr std::size_t kExactlyMeasured = 250;
+// 50 microseconds for 80 letters, and the start waits for them. Once deletes and edits have
+// taken all of them away, the next question of the widest makes a new pass.
+constexpr std::size_t kExactlyMeasured = 64;
 
 // Texts added one by one after which the next question of the widest makes a new pass: that
 // many exact measurements cost more than a pass (a load into a list that was not cleared).
