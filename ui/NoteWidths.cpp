@@ -25,9 +25,10 @@ namespace {
 // taken all of them away, the next question of the widest makes a new pass.
 constexpr std::size_t kExactlyMeasured = 64;
 
-// Texts added one by one after which the next question of the widest makes a new pass: that
-// many exact measurements cost more than a pass (a load into a list that was not cleared).
-constexpr std::size_t kMeasuredBeforePass = 20000;
+// Texts added one by one after which the next question of the widest makes a new pass: each
+// exact measurement costs microseconds, a pass over a million notes about as much as some
+// thousands of them.
+constexpr std::size_t kMeasuredBeforePass = 2000;
 
 constexpr int kNoFloor = std::numeric_limits<int>::min();
 
@@ -101,6 +102,12 @@ void NoteWidths::TextRemoved(std::string_view text) {
 }
 
 int NoteWidths::Widest(const NoteList& notes) {
+    if (!known_ && notes.Count() == 0) {
+        // An empty list is sized between its clear and a load (Open, a drop): what comes next
+        // is gathered as it comes rather than measured a note at a time.
+        TextsUnknown();
+        return 0;
+    }
     if (!known_) {
         if (gathering_ && gatheredCount_ == static_cast<std::size_t>(notes.Count())) {
             Settle(gathered_);

@@ -601,8 +601,10 @@ TEST(UiNoteWidths, TheWidestFollowsEveryChangeOfTheTexts) {
 
         // A load after a clear is measured as it comes; a delete before the first question, or a
         // new font, sends the measure back to the notes.
+        // Open and a drop size the cleared list before they read.
         const auto load = [&] {
             notes.Clear();
+            EXPECT_EQ(widths.Widest(notes), 0);
             for (int i = 0; i < count; ++i) {
                 notes.AddNote(std::string(static_cast<std::size_t>(i % 97), 'W'), "", "", npNormal,
                               false);
