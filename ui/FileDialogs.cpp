@@ -14,11 +14,13 @@ QString Filter() {
 }
 
 void StartAt(QFileDialog& dialog, const QString& name, const FileDialogMemory& memory) {
-    if (!memory.folder.isEmpty()) {
-        dialog.setDirectory(memory.folder);
+    const QString folder = StartFolder(memory);
+    if (!folder.isEmpty()) {
+        dialog.setDirectory(folder);
     }
-    if (!name.isEmpty()) {
-        // A full path also moves the dialog to the name's folder.
+    // A full path also moves the dialog to the name's folder, so the name is offered only where
+    // the dialog starts anyway.
+    if (!name.isEmpty() && (folder.isEmpty() || QFileInfo(name).absolutePath() == folder)) {
         dialog.selectFile(name);
     }
 }
@@ -37,6 +39,18 @@ bool Execute(QFileDialog& dialog, QString& name, FileDialogMemory& memory, QStri
 }
 
 }  // namespace
+
+QString StartFolder(const FileDialogMemory& memory) {
+    const QString list = memory.listFile ? memory.listFile() : QString();
+    if (!list.isEmpty()) {
+        // A relative name is the current folder's, as when the document reads it.
+        const QString folder = QFileInfo(list).absolutePath();
+        if (QFileInfo(folder).isDir()) {
+            return folder;
+        }
+    }
+    return memory.folder;
+}
 
 void SetUpOpenDialog(QFileDialog& dialog, const FileDialogMemory& memory) {
     dialog.setObjectName(QStringLiteral("dlgOpen"));

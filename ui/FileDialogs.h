@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QFileDialog;
 class QWidget;
@@ -16,9 +17,17 @@ struct FileDialogMemory {
     QString openName;
     // The save dialog's starting name: the full path last chosen in it.
     QString saveName;
-    // The folder of the last name chosen in any of them; where a dialog without a name starts.
+    // The folder of the last name chosen in any of them, also in a former run; where a dialog
+    // starts when the list has no file.
     QString folder;
+    // The open list's file, as the document names it (relative to the current folder or full);
+    // empty for an untitled list. The dialogs start in its folder.
+    std::function<QString()> listFile;
 };
+
+// Where a dialog starts: the open list's folder, else the last folder chosen; empty when neither
+// is known (the current folder).
+QString StartFolder(const FileDialogMemory& memory);
 
 // Builds the Open command's dialog (title, filter, options), starting at `memory`.
 void SetUpOpenDialog(QFileDialog& dialog, const FileDialogMemory& memory);

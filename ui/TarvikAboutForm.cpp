@@ -1,7 +1,6 @@
 #include "ui/TarvikAboutForm.h"
 
 #include <QCursor>
-#include <QDesktopServices>
 #include <QFontInfo>
 #include <QFrame>
 #include <QGuiApplication>
@@ -10,7 +9,6 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
-#include <QUrl>
 #include <algorithm>
 #include <functional>
 #include <utility>
@@ -70,7 +68,8 @@ QString TfrmAbout::MailLink() {
     return QStringLiteral("mailto:") + ContactAddress() + QStringLiteral("?subject=Tarvik");
 }
 
-TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
+TfrmAbout::TfrmAbout(QWidget* parent, std::function<void(const QString& link)> openLink)
+    : QDialog(parent), openLink_(std::move(openLink)) {
     RegisterPictures();
     setWindowTitle(QString::fromUtf8("О программе"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -126,7 +125,9 @@ void TfrmAbout::FormCreate() {
 }
 
 void TfrmAbout::Label1Click() {
-    QDesktopServices::openUrl(QUrl(MailLink()));
+    if (openLink_) {
+        openLink_(MailLink());
+    }
 }
 
 void TfrmAbout::btnCloseAboutClick() {

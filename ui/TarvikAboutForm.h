@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
+#include <functional>
 
 class QFrame;
 class QLabel;
@@ -12,7 +14,10 @@ namespace tarvik::ui {
 class TfrmAbout : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmAbout(QWidget* parent = nullptr);
+    // `openLink` opens the credit line's mail link (the main window hands it to the desktop's
+    // opener, which reports a failure itself).
+    explicit TfrmAbout(QWidget* parent = nullptr,
+                       std::function<void(const QString& link)> openLink = {});
 
     QLabel* AboutImage = nullptr;
     QFrame* Bevel1 = nullptr;
@@ -32,6 +37,8 @@ private:
     void FormCreate();
     void Label1Click();
     void btnCloseAboutClick();
+
+    std::function<void(const QString& link)> openLink_;
 };
 
 }  // namespace tarvik::ui

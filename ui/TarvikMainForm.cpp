@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
@@ -13,7 +14,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
-#include <QProcess>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
@@ -32,6 +32,7 @@
 #include "ui/TarvikAboutForm.h"
 #include "ui/TarvikOptionsForm.h"
 #include "ui/TextCodec.h"
+#include "ui/WindowPlace.h"
 
 namespace tarvik::ui {
 namespace {
@@ -111,6 +112,11 @@ TfrmTarvikMain::TfrmTarvikMain(std::string settingsPath, QWidget* parent)
     createToolBar();
     createPopup();
     createStatusBars();
+    links_ = new LinkOpener([this](const QString& link) { ShowLinkFailure(this, link); },
+                            QStringLiteral("xdg-open"), this);
+    fileDialogs_.listFile = [this] {
+        return doc_ ? FromFileName(doc_->CurrentFileName()) : QString();
+    };
 
     resize(kClientSize);
     setMinimumSize(kClientSize);
@@ -130,6 +136,16 @@ TfrmTarvikMain::TfrmTarvikMain(std::string settingsPath, QWidget* parent)
 
     // An error here is reported and the rest of the steps skipped; the window opens all the same.
     Guarded([this] { FormCreate(); });
+}
+
+void TfrmTarvikMain::KeepStateIn(std::string statePath) {
+    statePath_ = std::move(statePath);
+    const SessionState state = ReadSessionState(statePath_);
+    RestoreWindow(*this, state);
+    const QString folder = FromFileName(state.folder);
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+        fileDialogs_.folder = folder;
+    }
 }
 
 TfrmTarvikMain::~TfrmTarvikMain() {
@@ -359,7 +375,7 @@ void TfrmTarvikMain::placeDialog(QWidget& dialog) const {
 }
 
 void TfrmTarvikMain::acAboutExecute() {
-    TfrmAbout about(this);
+    TfrmAbout about(this, [this](const QString& link) { links_->Open(link, QDir::currentPath()); });
     placeDialog(about);
     about.exec();
 }
@@ -566,10 +582,8 @@ void TfrmTarvikMain::SetText(const std::string& noteText) {
 
 void TfrmTarvikMain::OpenLink(const std::string& noteText) {
     // The desktop's opener gets the text as the note holds it: one argument, no shell, started
-    // from the program's current folder so a relative name opens beside the notes. What it does
-    // then is its own affair.
-    QProcess::startDetached(QStringLiteral("xdg-open"), {FromNoteBytes(noteText)},
-                            QDir::currentPath());
+    // from the program's current folder so a relative name opens beside the notes.
+    links_->Open(FromNoteBytes(noteText), QDir::currentPath());
 }
 
 bool TfrmTarvikMain::HistoryKey(const QKeyEvent& key) {
@@ -605,6 +619,13 @@ void TfrmTarvikMain::closeEvent(QCloseEvent* event) {
     bool canClose = false;
     Guarded([&] { canClose = !doc_ || doc_->FormCloseQuery(); });
     if (canClose) {
+        if (!statePath_.empty()) {
+            SessionState state;
+            RecordWindow(*this, state);
+            state.folder = ToFileName(fileDialogs_.folder);
+            // Nobody needs to hear that the state could not be kept.
+            WriteSessionState(statePath_, state);
+        }
         event->accept();
     } else {
         event->ignore();

@@ -9,8 +9,10 @@
 #include "core/NoteList.h"
 #include "document/Document.h"
 #include "document/Interfaces.h"
+#include "settings/SessionState.h"
 #include "settings/Settings.h"
 #include "ui/FileDialogs.h"
+#include "ui/LinkOpener.h"
 #include "ui/MainCursor.h"
 #include "ui/TDropListBox.h"
 #include "ui/TarvikAddNote.h"
@@ -64,6 +66,11 @@ public:
     QAction* acJump = nullptr;
     // The action list in its stored order.
     std::array<QAction*, 16> aclMain{};
+
+    // Brings back the window's size, place and state and the file dialogs' last folder from the
+    // state file at `statePath`, and writes them there when the window closes. Called before the
+    // window is shown; without it the window starts as at a first start and keeps nothing.
+    void KeepStateIn(std::string statePath);
 
     const std::string& SettingsPath() const { return settingsPath_; }
     Settings& CurrentSettings() { return settings_; }
@@ -122,11 +129,14 @@ private:
     void ApplyListColors();
 
     std::string settingsPath_;
+    std::string statePath_;
     Settings settings_;
     FileDialogMemory fileDialogs_;
     std::unique_ptr<tarvik::NoteList> NoteList;
     std::unique_ptr<QtNoteEditorFactory> editors_;
     std::unique_ptr<Document> doc_;
+    // Links of notes and of the about box; a failure shows an error box over this window.
+    LinkOpener* links_ = nullptr;
     QWidget* client_ = nullptr;
     QLabel* commentPanel_ = nullptr;
     QLabel* urlPanel_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -98,6 +99,13 @@ QIcon FilePickerIcon() {
     return QIcon(pixmap);
 }
 
+// The path exactly as the system resolves it (a ".." is not taken away, since the folder before
+// it may be a link), shown as plain text on one line.
+QString ResolvedPathTip(const QString& name) {
+    return QStringLiteral("<p style='white-space:pre'>") +
+           QDir::current().absoluteFilePath(name).toHtmlEscaped() + QStringLiteral("</p>");
+}
+
 QLabel* ExampleLabel(QWidget* parent, int top) {
     auto* label = Place(new QLabel(QStringLiteral("Пример"), parent), 6, top, 78, 17);
     label->setAlignment(Qt::AlignCenter);
@@ -185,6 +193,7 @@ void TOptionsForm::CreateControls() {
 
     connect(ChooseAutoLoadFile, &QToolButton::clicked, this,
             [this] { Guarded([this] { ChooseAutoLoadFileClick(); }); });
+    connect(AutoLoadFileName, &QLineEdit::textChanged, this, &TOptionsForm::ShowResolvedPath);
     // toggled, not clicked: a state set by program must update the enabling as well.
     connect(AutoLoadCheckBox, &QCheckBox::toggled, this,
             [this] { Guarded([this] { AutoLoadCheckBoxClick(AutoLoadCheckBox); }); });
@@ -216,6 +225,7 @@ void TOptionsForm::FormCreate() {
     startFileName_ = ini.ReadString(kSectionStartup, kKeyLoadFileName, kDefaultLoadFileName);
     AutoLoadFileName->setText(FromFileName(startFileName_));
     startFileNameText_ = AutoLoadFileName->text();
+    ShowResolvedPath(startFileNameText_);  // the layout's text may already have been the same
 
     const auto choosers = ColorChoosers();
     for (std::size_t i = 0; i < kColorCount; ++i) {
@@ -247,6 +257,12 @@ void TOptionsForm::ShowExamples(const Settings& colors) {
     SetTextColor(HiExample, colors.ColorHi);
     SetTextColor(NormExample, colors.ColorNorm);
     SetTextColor(LoExample, colors.ColorLo);
+}
+
+// A relative name is looked up in the current folder at start, which differs between a start
+// from the desktop menu and one from a terminal; the tooltip says which file that is now.
+void TOptionsForm::ShowResolvedPath(const QString& name) {
+    AutoLoadFileName->setToolTip(name.isEmpty() ? QString() : ResolvedPathTip(name));
 }
 
 void TOptionsForm::ChooseAutoLoadFileClick() {

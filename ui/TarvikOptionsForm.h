@@ -70,6 +70,8 @@ private:
     Settings ChosenColors() const;
     void ShowExamples(const Settings& colors);
     std::string FileNameToWrite() const;
+    // The start-up field's tooltip: the full path its name stands for.
+    void ShowResolvedPath(const QString& name);
 
     Settings current_;
     std::string settingsPath_;

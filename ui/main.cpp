@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QIcon>
 
+#include "settings/SessionState.h"
 #include "settings/Settings.h"
 #include "ui/ErrorGuard.h"
 #include "ui/MainCursor.h"
@@ -30,6 +31,7 @@ int main(int argc, char* argv[]) {
     // Finding the settings file reads /proc/self/exe and may make the user's settings folder.
     tarvik::ui::TfrmTarvikMain window(tarvik::SettingsFilePath());
     window.setWindowIcon(icon);
+    window.KeepStateIn(tarvik::StateFilePath());
     window.show();
     return QApplication::exec();
 }

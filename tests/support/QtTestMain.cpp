@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
     const QByteArray homePath = QByteArray::fromStdString(home.Path());
     qputenv("HOME", homePath);
     qputenv("XDG_CONFIG_HOME", homePath);
+    qputenv("XDG_STATE_HOME", homePath);
     // Test discovery runs the programs at build time, where there may be no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

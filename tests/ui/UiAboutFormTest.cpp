@@ -2,14 +2,12 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QUrl>
 #include <functional>
 
 #include "tests/support/QtTestMain.h"
@@ -89,24 +87,13 @@ void SendClick(QWidget* target, Qt::MouseButton button) {
     QApplication::sendEvent(target, &release);
 }
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
-
 TEST(UiAboutForm, ClickOnTheCreditLineOpensTheMailLinkAndTheDialogStays) {
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler("mailto", &catcher, "open");
-    TfrmAbout dialog;
+    QStringList opened;
+    TfrmAbout dialog(nullptr, [&](const QString& link) { opened << link; });
     ShowActive(dialog);
     SendClick(dialog.Label1, Qt::LeftButton);
     SendClick(dialog.Label1, Qt::RightButton);
-    QDesktopServices::unsetUrlHandler("mailto");
-    ASSERT_EQ(catcher.opened.size(), 1);
-    EXPECT_EQ(catcher.opened[0], QUrl(TfrmAbout::MailLink()));
+    EXPECT_EQ(opened, QStringList{TfrmAbout::MailLink()});
     EXPECT_TRUE(dialog.isVisible());
 }
 
@@ -159,5 +146,3 @@ TEST(UiAboutForm, EachDialogLoadsThePictureAnew) {
 
 }  // namespace
 }  // namespace tarvik::ui
-
-#include "UiAboutFormTest.moc"

@@ -34,6 +34,7 @@
 #include "tests/support/ModalAnswers.h"
 #include "tests/support/QtTestMain.h"
 #include "tests/support/TempSettings.h"
+#include "ui/TarvikAboutForm.h"
 #include "ui/TarvikMainForm.h"
 
 namespace tarvik::ui {
@@ -536,6 +537,51 @@ TEST_F(UiMainForm, JumpHandsTheLinkUnchangedToTheDesktopOpener) {
     }
     EXPECT_FALSE(QFile::exists(work.filePath(QStringLiteral("x"))));
     QDir::setCurrent(savedFolder);
+    qputenv("PATH", savedPath);
+}
+
+// Waits for the next message box, which comes through the event loop.
+SeenBox WaitForBox() {
+    SeenBox seen;
+    AnswerNextMessageBox(seen, QMessageBox::Ok);
+    QDeadlineTimer deadline(10000);
+    while (!seen.shown && !deadline.hasExpired()) {
+        QTest::qWait(20);
+    }
+    return seen;
+}
+
+// Where no opener can take a link (none on PATH, or one that fails), Jump and the about box's
+// credit line say so rather than leaving it to standard error.
+TEST_F(UiMainForm, ALinkThatCannotBeOpenedIsReportedInAnErrorBox) {
+    QTemporaryDir bin;
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8());
+    AddNotes(1);
+    TNote note = window->Notes()->Item(0).ToNote();
+    note.URL = "http://example.org/<i>";
+    window->Notes()->Replace(0, note);
+    window->NotesBox->SelectRow(0);
+    window->Doc()->Timer1Timer();
+    window->acJump->trigger();
+    const SeenBox jump = WaitForBox();
+    EXPECT_EQ(jump.title, QStringLiteral("Tarvik"));
+    EXPECT_EQ(jump.icon, QMessageBox::Critical);
+    EXPECT_EQ(jump.text, QStringLiteral("Не удалось открыть ссылку\nhttp://example.org/<i>"));
+
+    {
+        QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+        opener.write("#!/bin/sh\nexit 4\n");
+        opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    test::AnswerNext<TfrmAbout>([](TfrmAbout& about) {
+        QTest::mouseClick(about.Label1, Qt::LeftButton);
+        about.accept();
+    });
+    window->acAbout->trigger();
+    const SeenBox mail = WaitForBox();
+    EXPECT_EQ(mail.text, QStringLiteral("Не удалось открыть ссылку\n") + TfrmAbout::MailLink());
     qputenv("PATH", savedPath);
 }
 

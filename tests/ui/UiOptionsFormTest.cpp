@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
@@ -264,6 +265,42 @@ TEST_F(UiOptionsForm, StartupKeysComeFromTheFile) {
     form->AutoLoadCheckBox->click();
     EXPECT_TRUE(form->AutoLoadFileName->isEnabled());
     EXPECT_TRUE(form->ChooseAutoLoadFile->isEnabled());
+}
+
+// The tooltip as the user reads it.
+QString ShownTip(const QWidget* widget) {
+    QTextDocument shown;
+    shown.setHtml(widget->toolTip());
+    return widget->toolTip().isEmpty() ? QString() : shown.toPlainText();
+}
+
+// A relative start-up name is the current folder's; the field's tooltip names the very file, as
+// the name stands now and after each edit.
+TEST_F(UiOptionsForm, StartupFieldTooltipShowsTheFullPathTheNameResolvesTo) {
+    QTemporaryDir work;
+    const QString savedFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    const QString here = QDir::currentPath();
+    auto form = Open();
+    EXPECT_EQ(ShownTip(form->AutoLoadFileName), here + QStringLiteral("/Tarvik.txt"));
+    const struct {
+        const char* name;
+        QString text;
+        QString tip;
+    } cases[] = {
+        {"full path", QStringLiteral("/srv/notes/a.txt"), QStringLiteral("/srv/notes/a.txt")},
+        {"in a subfolder", QStringLiteral("sub/b.txt"), here + QStringLiteral("/sub/b.txt")},
+        {"up a folder, as the system takes it", QStringLiteral("../c.txt"),
+         here + QStringLiteral("/../c.txt")},
+        {"markup stays text", QStringLiteral("<b>x</b> &amp;.txt"),
+         here + QStringLiteral("/<b>x</b> &amp;.txt")},
+        {"no name, no tooltip", QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        form->AutoLoadFileName->setText(c.text);
+        EXPECT_EQ(ShownTip(form->AutoLoadFileName), c.tip) << c.name;
+    }
+    QDir::setCurrent(savedFolder);
 }
 
 TEST_F(UiOptionsForm, OkOnANewFileWritesTheSevenKeysInOrder) {

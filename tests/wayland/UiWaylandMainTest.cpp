@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "settings/SessionState.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempSettings.h"
 #include "ui/TarvikMainForm.h"
@@ -45,6 +46,27 @@ TEST(UiWaylandMain, LoadsShowsAndSavesTheStartupFile) {
               "Pay rent[||][||][||]0\r\n");
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Tarvik - notes.txt"));
     window->Timer1->stop();
+}
+
+// Wayland does not let a program read or set where its window stands: the state keeps the
+// size only, and a place written under X11 is not applied.
+TEST(UiWaylandMain, TheWindowStateKeepsTheSizeButNoPlace) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
+    TempSettings settings("[Startup]\r\nLoadFileAtStartup=0\r\n");
+    const std::string statePath = settings.WriteFile("state", "width=500\nheight=320\nx=7\ny=9\n");
+    {
+        auto window = std::make_unique<TfrmTarvikMain>(settings.Path());
+        window->Timer1->stop();
+        window->KeepStateIn(statePath);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 30000));
+        EXPECT_EQ(window->size(), QSize(500, 320));
+        ASSERT_TRUE(window->close());
+    }
+    const SessionState state = ReadSessionState(statePath);
+    EXPECT_TRUE(state.hasSize);
+    EXPECT_EQ(QSize(state.width, state.height), QSize(500, 320));
+    EXPECT_FALSE(state.hasPosition);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@ app=
 trap '[ -n "$app" ] && kill "$app" 2>/dev/null; [ -z "${KEEP:-}" ] && rm -rf "$work"' EXIT
 # A copy of the program keeps its settings file beside it, in the scratch folder.
 cp "$prog" "$work/tarvik"
+# The program keeps its window state; this run must not touch the user's.
+export XDG_STATE_HOME="$work/state"
 printf 'Call Ann[||][||][||]0\r\nBuy milk[||]two litres[||][||]1\r\n' >"$work/Tarvik.txt"
 (cd "$work" && WAYLAND_DEBUG=client exec ./tarvik) >"$work/app.log" 2>&1 &
 app=$!

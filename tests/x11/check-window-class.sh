@@ -14,6 +14,8 @@ Xvfb ":$d" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
 xpid=$!
 export DISPLAY=":$d"
 unset WAYLAND_DISPLAY
+# The program keeps its window state; this run must not touch the user's.
+export XDG_STATE_HOME="$work/state"
 # A busy machine (the rest of the suite runs beside this) can take seconds for each step below.
 for _ in $(seq 300); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 xdpyinfo >/dev/null 2>&1 || { echo "Xvfb :$d did not start" >&2; exit 1; }
