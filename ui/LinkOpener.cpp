@@ -13,6 +13,11 @@ namespace {
 // a desktop session waits for the browser); ending it leaves the handler running.
 constexpr qint64 kHandOverMs = 2000;
 
+// An opener that has run this long has handed the link on: outside a desktop session xdg-open
+// waits for the browser it started, and the browser's own end, perhaps hours later and with
+// any status, says nothing about the link.
+constexpr qint64 kOpeningMs = 60000;
+
 // Enough of a link to recognise it; a note's link may be megabytes long.
 constexpr qsizetype kShownLinkLength = 160;
 
@@ -65,6 +70,11 @@ int LinkOpener::Running() const {
 }
 
 void LinkOpener::Ended(QProcess* process, const QString& link, bool failed) {
+    const auto started = std::find_if(running_.begin(), running_.end(),
+                                      [process](const Started& s) { return s.process == process; });
+    if (started != running_.end() && started->age.elapsed() > kOpeningMs) {
+        failed = false;
+    }
     std::erase_if(running_, [process](const Started& s) {
         return s.process == nullptr || s.process == process;
     });

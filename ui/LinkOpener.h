@@ -13,8 +13,9 @@ class QWidget;
 namespace tarvik::ui {
 
 // Hands links to the desktop's opener (xdg-open) without waiting for it, and hears how it ends:
-// an opener that is missing, cannot be started, crashes or exits with a failure status is
-// reported to `onFailure` with the link, once the event loop delivers its end.
+// an opener that is missing, cannot be started, crashes or exits with a failure status while
+// still opening (its first minute) is reported to `onFailure` with the link, once the event loop
+// delivers its end.
 class LinkOpener : public QObject {
     Q_OBJECT
 public:
