@@ -8,7 +8,7 @@ JOBS     ?= $(shell nproc)
 PACKAGES := cmake make g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
             libbenchmark-dev clang libclang-rt-14-dev fonts-dejavu-core \
             appstream desktop-file-utils dpkg-dev file lintian man-db weston qt6-wayland \
-            xvfb x11-utils xdotool qt6-translations-l10n
+            xvfb x11-utils xdotool qt6-translations-l10n acl attr
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: all deps configure build run test test-asan fuzz-smoke bench package clean
