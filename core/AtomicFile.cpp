@@ -524,11 +524,11 @@ int ReplaceFileStreamed(const std::string& path,
     return err;
 }
 
-int ReplaceFileFollowing(const std::string& path, const LinkPolicy& links,
+int ReplaceFileFollowing(const std::string& path, const LinkPolicy* links,
                          const std::function<int(const ContentSink&)>& producer,
                          PathIdentity* written) {
     PathIdentity identity;
-    const int err = Replace(path, &links, producer, identity);
+    const int err = Replace(path, links, producer, identity);
     if (written != nullptr)
         *written = std::move(identity);
     return err;

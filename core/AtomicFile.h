@@ -50,9 +50,9 @@ struct LinkPolicy {
     bool replaceOther = false;
 };
 
-// ReplaceFileStreamed for a path whose links the caller knows; `written` also gets the links
-// followed.
-int ReplaceFileFollowing(const std::string& path, const LinkPolicy& links,
+// ReplaceFileStreamed that follows only the links of `links` (every link when null); `written`
+// also gets the links followed.
+int ReplaceFileFollowing(const std::string& path, const LinkPolicy* links,
                          const std::function<int(const ContentSink&)>& producer,
                          PathIdentity* written = nullptr);
 

@@ -461,10 +461,7 @@ ReadResult ReadNotesFile(const std::string& fileName, NoteList& list, bool autoS
 bool WriteNotesFile(const std::string& fileName, const NoteList& list, IFileErrorReport& report,
                     PathIdentity* written, const LinkPolicy* links) {
     const auto producer = [&list](const ContentSink& sink) { return StreamNotes(list, sink); };
-    const int err = links != nullptr
-                        ? ReplaceFileFollowing(fileName, *links, producer, written)
-                        : ReplaceFileStreamed(fileName, producer,
-                                              written != nullptr ? &written->file : nullptr);
+    const int err = ReplaceFileFollowing(fileName, links, producer, written);
     if (err != 0) {
         ReportFileError(report, kWriteErrorCaption, fileName, err);
         return false;

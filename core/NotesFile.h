@@ -87,8 +87,8 @@ struct ReadResult {
 ReadResult ReadNotesFile(const std::string& fileName, NoteList& list, bool autoSort,
                          IFileErrorReport& report);
 
-// Writes every note of `list` to `fileName` with ReplaceFileStreamed, or with
-// ReplaceFileFollowing when `links` is given. Returns true when the file was written; a file error
+// Writes every note of `list` to `fileName` with ReplaceFileFollowing, which follows only the
+// links of `links` (every link when null). Returns true when the file was written; a file error
 // is reported through `report` and gives false, with the old file left whole. `written`, when
 // given, receives the identity ReplaceFileFollowing gives.
 bool WriteNotesFile(const std::string& fileName, const NoteList& list, IFileErrorReport& report,

@@ -612,7 +612,7 @@ TEST_F(CoreAtomicFile, FollowsOnlyTheLinksItIsGiven) {
 
         PathIdentity written;
         const int err = ReplaceFileFollowing(
-            path, c.policy, [](const ContentSink& sink) { return sink("new"); }, &written);
+            path, &c.policy, [](const ContentSink& sink) { return sink("new"); }, &written);
         EXPECT_EQ(err, c.error);
 
         EXPECT_EQ(Entries(Path("locked")), lockedBefore);

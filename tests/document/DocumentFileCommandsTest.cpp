@@ -536,6 +536,25 @@ TEST(DocumentSave, AsksBeforeReplacingAFileAnotherProgramChanged) {
     }
 }
 
+// A name chosen in the save dialog is the user's choice, links and all: the list goes to the file
+// the link names, and that link is the document's own from then on.
+TEST(DocumentSave, LinkChosenInTheSaveDialogIsTheDocumentsOwn) {
+    Harness h;
+    const std::string link = h.dir.Path("notes.txt");
+    WriteBytes(h.dir.Path("real.txt"), "old");
+    std::filesystem::create_symlink("real.txt", link);
+    h.AddByUser("mine");
+    h.window.saveAnswer = link;
+    h.doc.btnSaveClick();
+    h.AddByUser("more");
+    h.window.shown.clear();
+    h.doc.btnSaveClick();
+    EXPECT_TRUE(h.window.shown.empty());
+    EXPECT_FALSE(h.doc.Modified());
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadBytes(h.dir.Path("real.txt")), RefBytes(h));
+}
+
 // The planted link of another user, run as root and as an ordinary user: root's save would make
 // a file where only root may write, the user's would overwrite the user's own private file. The
 // save asks, "Нет" leaves the link, and "Да" replaces the link by the list.
