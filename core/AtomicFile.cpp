@@ -6,7 +6,10 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <chrono>
@@ -15,12 +18,11 @@
 #include <ctime>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace tarvik {
 namespace {
 
-// Linux gives up on link chains longer than this; so do we.
-constexpr int kMaxLinkDepth = 40;
 // Room for the rest of a temporary name within the 255 bytes a name may have.
 constexpr std::size_t kMaxBaseInTempName = 120;
 constexpr std::size_t kMaxHostInTempName = 64;
@@ -30,31 +32,6 @@ constexpr std::time_t kStaleTempAge = 60;
 // How much written data waits before the disk is set to work on it: large enough for few calls,
 // small enough that the disk starts early.
 constexpr std::int64_t kWritebackStep = 8 << 20;
-
-// Follows a chain of symbolic links in the last component, so that the file a link names is
-// replaced and the link itself stays. A dangling link resolves to the path it names, which is
-// then created, as writing through the link would.
-int ResolveLinks(const std::string& path, std::string& resolved) {
-    resolved = path;
-    for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
-        struct stat st;
-        if (lstat(resolved.c_str(), &st) != 0) {
-            return errno == ENOENT ? 0 : errno;
-        }
-        if (!S_ISLNK(st.st_mode))
-            return 0;
-        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        const ssize_t n = readlink(resolved.c_str(), target.data(), target.size());
-        if (n < 0)
-            return errno;
-        if (static_cast<std::size_t>(n) >= target.size())
-            continue;  // link changed meanwhile
-        target.resize(static_cast<std::size_t>(n));
-        resolved = (!target.empty() && target[0] == '/') ? target
-                                                         : FolderForCalls(resolved) + "/" + target;
-    }
-    return ELOOP;
-}
 
 int WriteAll(int fd, std::string_view data) {
     while (!data.empty()) {
@@ -173,27 +150,119 @@ void RemoveStaleTemps(const std::string& target) {
     closedir(folder);
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // Only a regular file with a write permission bit is written. The bits are checked by hand
 // because root's open would ignore them; a file nobody may write was made read-only on purpose.
-int CheckTarget(const std::string& target, const struct stat& st) {
+// `st` is what the name showed (lstat); the file opened must still be it, and `st` becomes its
+// fstat. `file` is left open for its attributes.
+int CheckTarget(const std::string& target, struct stat& st, FileDescriptor& file) {
     if (S_ISDIR(st.st_mode))
         return EISDIR;
     if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0)
         return EACCES;
-    const FileDescriptor file(open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    return file.IsOpen() ? 0 : errno;
+    file = FileDescriptor(
+        open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
+    if (!file.IsOpen())
+        return errno;
+    struct stat now;
+    if (fstat(file.Get(), &now) != 0)
+        return errno;
+    // The name was given to something else since it was looked at.
+    if (!S_ISREG(now.st_mode) || !SameFile(now, st))
+        return EAGAIN;
+    st = now;
+    return 0;
 }
 
-// Gives the temporary the target's owner, group and permission bits, and tells whether that
-// worked. Owner first: chown clears set-id bits that the mode then puts back.
-bool TakeOverOwnerAndMode(int fd, const struct stat& st) {
+// The security namespace belongs to the system's policy, which labels a new file itself.
+bool LeftToSystem(std::string_view name) {
+    return name.starts_with("security.");
+}
+
+// The names of the extended attributes of `fd` that a save carries over; none where the file
+// system keeps no attributes. False when they cannot be listed.
+bool ListAttributes(int fd, std::vector<std::string>& names) {
+    names.clear();
+    std::string all;
+    for (;;) {
+        const ssize_t size = flistxattr(fd, nullptr, 0);
+        if (size <= 0)
+            return size == 0 || errno == ENOTSUP;
+        all.resize(static_cast<std::size_t>(size));
+        const ssize_t n = flistxattr(fd, all.data(), all.size());
+        if (n >= 0) {
+            all.resize(static_cast<std::size_t>(n));
+            break;
+        }
+        if (errno != ERANGE)
+            return errno == ENOTSUP;
+    }
+    for (std::size_t at = 0; at < all.size();) {
+        const std::size_t end = all.find('\0', at);
+        std::string name = all.substr(at, end - at);
+        if (!name.empty() && !LeftToSystem(name))
+            names.push_back(std::move(name));
+        at = end == std::string::npos ? all.size() : end + 1;
+    }
+    return true;
+}
+
+// The value of attribute `name` of `fd`; 0 or the errno value (ENODATA: removed meanwhile).
+int ReadAttribute(int fd, const std::string& name, std::string& value) {
+    for (;;) {
+        const ssize_t size = fgetxattr(fd, name.c_str(), nullptr, 0);
+        if (size < 0)
+            return errno;
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t n = fgetxattr(fd, name.c_str(), value.data(), value.size());
+        if (n >= 0) {
+            value.resize(static_cast<std::size_t>(n));
+            return 0;
+        }
+        if (errno != ERANGE)
+            return errno;
+    }
+}
+
+// Makes the temporary's extended attributes the file's: the user's own attributes and the ACL
+// are copied, and what the temporary took from its folder (a default ACL) and the file does not
+// have is removed. False when the two cannot be made the same.
+bool CopyAttributes(int fileFd, int tempFd) {
+    std::vector<std::string> theirs, mine;
+    if (!ListAttributes(fileFd, theirs) || !ListAttributes(tempFd, mine))
+        return false;
+    for (const std::string& name : mine) {
+        if (std::find(theirs.begin(), theirs.end(), name) == theirs.end() &&
+            fremovexattr(tempFd, name.c_str()) != 0 && errno != ENODATA)
+            return false;
+    }
+    for (const std::string& name : theirs) {
+        std::string value;
+        const int err = ReadAttribute(fileFd, name, value);
+        if (err == ENODATA)
+            continue;
+        if (err != 0 || fsetxattr(tempFd, name.c_str(), value.data(), value.size(), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Gives the temporary the file's owner, group, extended attributes and permission bits, and tells
+// whether that worked. Owner first: chown clears set-id bits that the mode then puts back. The
+// mode last: an ACL's mask is the mode's group bits, and setting the ACL changes those bits.
+bool TakeOverAttributes(int tempFd, int fileFd, const struct stat& st) {
     struct stat mine;
-    if (fstat(fd, &mine) != 0)
+    if (fstat(tempFd, &mine) != 0)
         return false;
     if (mine.st_uid != st.st_uid || mine.st_gid != st.st_gid)
-        (void)fchown(fd, st.st_uid, st.st_gid);
-    (void)fchmod(fd, st.st_mode & 07777);
-    if (fstat(fd, &mine) != 0)
+        (void)fchown(tempFd, st.st_uid, st.st_gid);
+    if (!CopyAttributes(fileFd, tempFd))
+        return false;
+    (void)fchmod(tempFd, st.st_mode & 07777);
+    if (fstat(tempFd, &mine) != 0)
         return false;
     return mine.st_uid == st.st_uid && mine.st_gid == st.st_gid &&
            (mine.st_mode & 07777) == (st.st_mode & 07777);
@@ -244,8 +313,35 @@ int Produce(int fd, const std::function<int(const ContentSink&)>& producer, std:
     return err != 0 ? err : sinkErr;
 }
 
-// The rename route: the temporary `fd` at `temp` is filled, flushed and renamed over `target`.
-int WriteByRename(const std::string& target, const std::string& temp, int fd,
+// How the temporary takes the target's name: over the file there, or only where nothing stands.
+enum class Placement { Replace, NoReplace };
+
+// Puts the temporary at `target` only where nothing stands, so that a link planted there since
+// the name was looked at is neither replaced nor followed: renameat2 refuses to replace, and
+// where a file system knows no such rename, a second name made with link() refuses the same. A
+// file system without either (some network and user-space ones) gets a plain rename after one
+// more look, which leaves a moment between the two.
+int PlaceNew(const std::string& temp, const std::string& target) {
+    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+    if (link(temp.c_str(), target.c_str()) == 0) {
+        (void)unlink(temp.c_str());
+        return 0;
+    }
+    if (errno != EPERM && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+    struct stat st;
+    if (lstat(target.c_str(), &st) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    return rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
+}
+
+// The rename route: the temporary `fd` at `temp` is filled, flushed and renamed to `target`.
+int WriteByRename(const std::string& target, const std::string& temp, int fd, Placement placement,
                   const std::function<int(const ContentSink&)>& producer, FileIdentity* written) {
     int err = 0;
     try {
@@ -259,11 +355,17 @@ int WriteByRename(const std::string& target, const std::string& temp, int fd,
     }
     if (err == 0)
         err = SyncFd(fd);
+    if (err == 0) {
+        if (placement == Placement::NoReplace)
+            err = PlaceNew(temp, target);
+        else if (rename(temp.c_str(), target.c_str()) != 0)
+            err = errno;
+    }
+    // The rename set the file's change time: the identity is taken after it, from the file
+    // itself, whatever stands at the name by now.
     const FileIdentity identity = IdentityOfOpenFile(fd);
     // After EINTR the descriptor is gone all the same and the data was already flushed.
     if (close(fd) != 0 && err == 0 && errno != EINTR)
-        err = errno;
-    if (err == 0 && rename(temp.c_str(), target.c_str()) != 0)
         err = errno;
     if (err != 0) {
         unlink(temp.c_str());
@@ -312,18 +414,18 @@ void RestoreInPlace(int fd, const std::string& old, const struct stat& before) {
     (void)SyncFd(fd);
 }
 
-// The in-place route, for a file a rename would change: owner, group, mode and links stay as they
-// are because the file itself is rewritten.
-int WriteInPlace(const std::string& target, const std::function<int(const ContentSink&)>& producer,
-                 FileIdentity* written) {
-    const int fd = open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+// The in-place route, for a file a rename would change: owner, group, mode, attributes and links
+// stay as they are because the file itself is rewritten. `checked` is the file the name showed.
+int WriteInPlace(const std::string& target, const struct stat& checked,
+                 const std::function<int(const ContentSink&)>& producer, FileIdentity* written) {
+    const int fd = open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0)
         return errno;
     struct stat before;
     int err = fstat(fd, &before) != 0 ? errno : 0;
     // The name may have been given to something else since it was looked at.
-    if (err == 0 && !S_ISREG(before.st_mode))
-        err = EACCES;
+    if (err == 0 && (!S_ISREG(before.st_mode) || !SameFile(before, checked)))
+        err = EAGAIN;
     if (err != 0) {
         close(fd);
         return err;
@@ -348,15 +450,61 @@ int WriteInPlace(const std::string& target, const std::function<int(const Conten
         err = errno;
     if (err == 0)
         err = SyncFd(fd);
-    if (err != 0) {
+    if (err != 0)
         RestoreInPlace(fd, old, before);
-        close(fd);
-        return err;
-    }
+    // Putting the old bytes and time back changed the file's change time: the caller compares
+    // with the file as it is now, which holds no change of another program's.
     if (written != nullptr)
         *written = IdentityOfOpenFile(fd);
     close(fd);
-    return 0;
+    return err;
+}
+
+// A file that is not there yet, or a link met that is not followed and may be replaced: the new
+// file is the temporary as the folder makes it, put at `target`.
+int WriteNewFile(const std::string& target, Placement placement,
+                 const std::function<int(const ContentSink&)>& producer, FileIdentity* written) {
+    std::string temp;
+    const int fd = CreateTemp(target, temp);
+    if (fd < 0)
+        return errno;
+    return WriteByRename(target, temp, fd, placement, producer, written);
+}
+
+int Replace(const std::string& path, const LinkPolicy* policy,
+            const std::function<int(const ContentSink&)>& producer, PathIdentity& written) {
+    LinkWalk walk;
+    struct stat st {};
+    if (int err = WalkLinks(path, policy ? &policy->follow : nullptr, walk, &st); err != 0)
+        return err;
+    written.links = walk.links;
+    FileIdentity* const file = &written.file;
+    const std::string& target = walk.entry;
+    if (walk.stoppedAtLink) {
+        return policy->replaceOther ? WriteNewFile(target, Placement::Replace, producer, file)
+                                    : EEXIST;
+    }
+    if (!walk.exists)
+        return WriteNewFile(target, Placement::NoReplace, producer, file);
+
+    FileDescriptor old;
+    if (int err = CheckTarget(target, st, old); err != 0)
+        return err;
+    // A second name would keep the old content after a rename.
+    if (st.st_nlink > 1)
+        return WriteInPlace(target, st, producer, file);
+    std::string temp;
+    const int fd = CreateTemp(target, temp);
+    // A folder that takes no new entry still lets an existing file be rewritten.
+    if (fd < 0)
+        return WriteInPlace(target, st, producer, file);
+    if (!TakeOverAttributes(fd, old.Get(), st)) {
+        close(fd);
+        unlink(temp.c_str());
+        return WriteInPlace(target, st, producer, file);
+    }
+    old.Close();
+    return WriteByRename(target, temp, fd, Placement::Replace, producer, file);
 }
 
 }  // namespace
@@ -369,36 +517,21 @@ int ReplaceFileContents(const std::string& path, std::string_view data, FileIden
 int ReplaceFileStreamed(const std::string& path,
                         const std::function<int(const ContentSink&)>& producer,
                         FileIdentity* written) {
-    std::string target;
-    if (int err = ResolveLinks(path, target); err != 0)
-        return err;
+    PathIdentity identity;
+    const int err = Replace(path, nullptr, producer, identity);
+    if (written != nullptr)
+        *written = identity.file;
+    return err;
+}
 
-    std::optional<struct stat> old;
-    struct stat st;
-    if (stat(target.c_str(), &st) == 0) {
-        if (int err = CheckTarget(target, st); err != 0)
-            return err;
-        old = st;
-    } else if (errno != ENOENT) {
-        return errno;
-    }
-
-    // A second name would keep the old content after a rename.
-    if (old && old->st_nlink > 1)
-        return WriteInPlace(target, producer, written);
-
-    std::string temp;
-    const int fd = CreateTemp(target, temp);
-    if (fd < 0) {
-        // A folder that takes no new entry still lets an existing file be rewritten.
-        return old ? WriteInPlace(target, producer, written) : errno;
-    }
-    if (old && !TakeOverOwnerAndMode(fd, *old)) {
-        close(fd);
-        unlink(temp.c_str());
-        return WriteInPlace(target, producer, written);
-    }
-    return WriteByRename(target, temp, fd, producer, written);
+int ReplaceFileFollowing(const std::string& path, const LinkPolicy* links,
+                         const std::function<int(const ContentSink&)>& producer,
+                         PathIdentity* written) {
+    PathIdentity identity;
+    const int err = Replace(path, links, producer, identity);
+    if (written != nullptr)
+        *written = std::move(identity);
+    return err;
 }
 
 }  // namespace tarvik

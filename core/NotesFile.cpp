@@ -409,15 +409,19 @@ int FeedFile(int fd, NotesReader& reader) {
 
 ReadResult ReadNotesFile(const std::string& fileName, NoteList& list, bool autoSort,
                          IFileErrorReport& report) {
+    // The links first: a link changed between the two shows as a file other than the one read.
+    LinkWalk walk;
+    (void)WalkLinks(fileName, nullptr, walk);
     // Without O_NONBLOCK a pipe would hold the program until a writer came.
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int err = errno;
         ReportFileError(report, kReadErrorCaption, fileName, err);
-        return {err == ENOENT || err == ENOTDIR ? ReadEnd::Missing : ReadEnd::Cut, {}};
+        return {err == ENOENT || err == ENOTDIR ? ReadEnd::Missing : ReadEnd::Cut,
+                {walk.links, {}}};
     }
     FileDescriptor file(fd);
-    ReadResult result{ReadEnd::Whole, IdentityOfOpenFile(fd)};
+    ReadResult result{ReadEnd::Whole, {walk.links, IdentityOfOpenFile(fd)}};
     struct stat st {};
     int err = ::fstat(fd, &st) != 0 ? errno : 0;
     if (err == 0 && !S_ISREG(st.st_mode)) {
@@ -428,7 +432,7 @@ ReadResult ReadNotesFile(const std::string& fileName, NoteList& list, bool autoS
     }
     if (err != 0) {
         ReportFileError(report, kReadErrorCaption, fileName, err);
-        return {ReadEnd::Cut, {}};
+        return {ReadEnd::Cut, {walk.links, {}}};
     }
     NotesReader reader(list);
     try {
@@ -455,9 +459,9 @@ ReadResult ReadNotesFile(const std::string& fileName, NoteList& list, bool autoS
 }
 
 bool WriteNotesFile(const std::string& fileName, const NoteList& list, IFileErrorReport& report,
-                    FileIdentity* written) {
-    const int err = ReplaceFileStreamed(
-        fileName, [&list](const ContentSink& sink) { return StreamNotes(list, sink); }, written);
+                    PathIdentity* written, const LinkPolicy* links) {
+    const auto producer = [&list](const ContentSink& sink) { return StreamNotes(list, sink); };
+    const int err = ReplaceFileFollowing(fileName, links, producer, written);
     if (err != 0) {
         ReportFileError(report, kWriteErrorCaption, fileName, err);
         return false;

@@ -74,8 +74,9 @@ enum class ReadEnd {
 
 struct ReadResult {
     ReadEnd end = ReadEnd::Whole;
-    // The file as it was read; absent unless it was opened.
-    FileIdentity file;
+    // The path's links as they were met and the file as it was read; no file unless it was
+    // opened.
+    PathIdentity file;
 };
 
 // Appends the notes of `fileName` to `list`, sorts when `autoSort`, and rebuilds the view once.
@@ -86,10 +87,11 @@ struct ReadResult {
 ReadResult ReadNotesFile(const std::string& fileName, NoteList& list, bool autoSort,
                          IFileErrorReport& report);
 
-// Writes every note of `list` to `fileName` with ReplaceFileStreamed. Returns true when the file
-// was written, with its identity in `written` when given; a file error is reported through
-// `report` and gives false, with the old file left whole.
+// Writes every note of `list` to `fileName` with ReplaceFileFollowing, which follows only the
+// links of `links` (every link when null). Returns true when the file was written; a file error
+// is reported through `report` and gives false, with the old file left whole. `written`, when
+// given, receives the identity ReplaceFileFollowing gives.
 bool WriteNotesFile(const std::string& fileName, const NoteList& list, IFileErrorReport& report,
-                    FileIdentity* written = nullptr);
+                    PathIdentity* written = nullptr, const LinkPolicy* links = nullptr);
 
 }  // namespace tarvik

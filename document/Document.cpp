@@ -104,18 +104,22 @@ void Document::LoadNotes(const std::string& fileName) {
     bindToFile(read);
 }
 
-bool Document::KeepChangedFile(const std::string& fileName) {
-    if (!fileOnDisk_) {
-        return false;
-    }
-    // A file that vanished is simply written again.
-    const FileIdentity now = IdentityOf(fileName);
-    if (!now.exists || now == *fileOnDisk_) {
+bool Document::KeepChangedFile(const std::string& fileName, LinkPolicy& links) {
+    links.follow = LinkTexts(fileOnDisk_->links);
+    // A file that vanished is simply written again; one that came back as a link did not vanish.
+    const PathIdentity now = PathIdentityOf(fileName);
+    if (now.Vanished() || now == *fileOnDisk_) {
         return false;
     }
     std::string text = kFileChangedText;
     text.replace(text.find("%s"), 2, FilePart(fileName));
-    return !ctx_.window.AskReplaceChangedFile(text, kFileChangedCaption);
+    if (!ctx_.window.AskReplaceChangedFile(text, kFileChangedCaption)) {
+        return true;
+    }
+    // Replacing is what the user agreed to; a link that is not the document's is still never
+    // written through.
+    links.replaceOther = true;
+    return false;
 }
 
 void Document::btnSaveClick() {
@@ -132,13 +136,22 @@ void Document::btnSaveClick() {
     if (fileName.empty()) {
         return;
     }
-    if (named && KeepChangedFile(fileName)) {
+    // The document's own file follows only the links it had when it was loaded or last saved; a
+    // name chosen in the dialog is the user's choice, links and all.
+    const bool ownFile = named && fileOnDisk_;
+    LinkPolicy links;
+    if (ownFile && KeepChangedFile(fileName, links)) {
         return;
     }
     // Only a file that was really written makes the document unchanged and bound to its name;
     // after a failure the next Save asks for a name again when the list was untitled.
-    FileIdentity written;
-    if (!WriteNotesFile(fileName, ctx_.notes, ctx_.window, &written)) {
+    PathIdentity written;
+    if (!WriteNotesFile(fileName, ctx_.notes, ctx_.window, &written, ownFile ? &links : nullptr)) {
+        // A failed in-place save put the old bytes and time back, which changed the file's change
+        // time; it is still the document's file, not one another program changed.
+        if (ownFile && written.file.exists) {
+            fileOnDisk_ = written;
+        }
         return;
     }
     currentFileName_ = fileName;

@@ -6,6 +6,7 @@
 
 #include "Interfaces.h"
 #include "UndoHistory.h"
+#include "core/AtomicFile.h"
 #include "core/FileIdentity.h"
 #include "core/NoteList.h"
 #include "core/PosixFile.h"
@@ -106,8 +107,9 @@ private:
     // leaves no history and the list marked changed.
     void Replay(const std::function<void()>& step, const std::function<void()>& moved);
     // Whether the file `fileName` on disk is no longer the one loaded or last saved and the user
-    // does not want it replaced.
-    bool KeepChangedFile(const std::string& fileName);
+    // does not want it replaced. `links` gets the links Save may follow there: the document's
+    // own; another link met there may be replaced only once the user agreed to replace.
+    bool KeepChangedFile(const std::string& fileName, LinkPolicy& links);
 
     DocumentContext ctx_;
     std::string currentFileName_;
@@ -116,8 +118,9 @@ private:
     // The file was not read to its end: saving over it would drop what was not read, so Save
     // asks for a name as for an untitled list.
     bool readCut_ = false;
-    // The document's file as loaded or last saved; empty when there is none to compare with.
-    std::optional<FileIdentity> fileOnDisk_;
+    // The document's file as loaded or last saved, with the links at its name; empty when there
+    // is none to compare with.
+    std::optional<PathIdentity> fileOnDisk_;
 };
 
 }  // namespace tarvik

@@ -6,15 +6,18 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -51,6 +54,31 @@ mode_t ModeOf(const std::string& path) {
     struct stat st {};
     stat(path.c_str(), &st);
     return st.st_mode & 07777;
+}
+
+// Every extended attribute of `path` but the system's security labels, with its value.
+std::map<std::string, std::string> Attributes(const std::string& path) {
+    std::map<std::string, std::string> out;
+    char names[4096];
+    const ssize_t n = llistxattr(path.c_str(), names, sizeof names);
+    for (ssize_t at = 0; at < n; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+        const std::string name = names + at;
+        if (name.rfind("security.", 0) == 0)
+            continue;
+        char value[4096];
+        const ssize_t size = lgetxattr(path.c_str(), name.c_str(), value, sizeof value);
+        out[name] = size >= 0 ? std::string(value, static_cast<std::size_t>(size)) : "?";
+    }
+    return out;
+}
+
+// Runs a command of the acl or attr tools; false when it failed.
+bool Tool(const std::string& command) {
+    return std::system((command + " 2>/dev/null").c_str()) == 0;
+}
+
+std::string Quoted(const std::string& path) {
+    return "'" + path + "'";
 }
 
 // nobody must reach and write the folder in the unprivileged cases.
@@ -459,6 +487,189 @@ TEST_F(CoreAtomicFile, StreamedSaveRefusedPieceFailsEvenIfProducerIgnoresIt) {
     EXPECT_EQ(msg, "");
     EXPECT_EQ(ReadBytes(file), old);
     EXPECT_EQ(Entries(dir_), std::set<std::string>{"notes.txt"});
+}
+
+}  // namespace
+}  // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+// A file's ACL and its user's attributes are what the file is as much as its mode: a save that
+// drops them shuts out the users the ACL lets in and, with the ACL's mask turned into group
+// bits, lets in the group. The save keeps the rename route for them, and drops what the new
+// file would take from its folder (a default ACL) that the file did not have.
+TEST_F(CoreAtomicFile, SaveKeepsAclAndExtendedAttributes) {
+    const bool root = geteuid() == 0;
+    const std::string probe = Path("probe");
+    WriteBytes(probe, "");
+    const bool userAttributes = setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0;
+    const bool acls = Tool("setfacl -m u:" + std::to_string(kNobody) + ":r " + Quoted(probe));
+    unlink(probe.c_str());
+    if (!acls)
+        GTEST_SKIP() << "the temporary folder keeps no ACL (or setfacl is missing)";
+    const std::string nobody = std::to_string(kNobody);
+    ASSERT_EQ(mkdir(Path("defaults").c_str(), 0755), 0);
+    ASSERT_TRUE(Tool("setfacl -d -m u:" + nobody + ":rwx " + Quoted(Path("defaults"))));
+    if (root) {
+        ASSERT_EQ(chown(Path("defaults").c_str(), kNobody, kNobody), 0);
+    }
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string setUp;  // shell commands on the file, "%" standing for its quoted path
+        bool needsUserAttributes;
+    };
+    const Case cases[] = {
+        {"AccessAcl", Path("acl.txt"), "chmod 600 % && setfacl -m u:" + nobody + ":rw %", false},
+        {"UserAttribute", Path("attr.txt"), "setfattr -n user.audit -v kept %", true},
+        {"AclAndAttribute", Path("both.txt"),
+         "chmod 600 % && setfacl -m u:" + nobody + ":rw,g::r % && setfattr -n user.audit -v kept %",
+         true},
+        {"FolderDefaultAclNotTaken", Path("defaults/plain.txt"), "setfacl -b %", false},
+    };
+    // Root saves the file of group users; an ordinary user saves its own.
+    for (const bool asUser : {false, true}) {
+        if (asUser && !root)
+            continue;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (asUser ? " as a user" : " as root"));
+            if (c.needsUserAttributes && !userAttributes) {
+                std::printf("skipped %s: the temporary folder refuses user attributes\n", c.name);
+                continue;
+            }
+            unlink(c.file.c_str());
+            WriteBytes(c.file, "old bytes");
+            if (root) {
+                ASSERT_EQ(chown(c.file.c_str(), kNobody, asUser ? kNobody : 100), 0);
+            }
+            std::string setUp = c.setUp;
+            for (std::size_t at; (at = setUp.find('%')) != std::string::npos;)
+                setUp.replace(at, 1, Quoted(c.file));
+            ASSERT_TRUE(Tool(setUp)) << setUp;
+            struct stat before {};
+            ASSERT_EQ(stat(c.file.c_str(), &before), 0);
+            const auto attributes = Attributes(c.file);
+
+            const std::string msg = RunInChild(asUser, [&] {
+                const int err = ReplaceFileContents(c.file, "new\r\n");
+                return err == 0 ? std::string() : "error " + std::to_string(err);
+            });
+            EXPECT_EQ(msg, "");
+
+            struct stat after {};
+            ASSERT_EQ(stat(c.file.c_str(), &after), 0);
+            EXPECT_EQ(ReadBytes(c.file), "new\r\n");
+            EXPECT_NE(after.st_ino, before.st_ino) << "not the rename route";
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_EQ(after.st_gid, before.st_gid);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(Attributes(c.file), attributes);
+        }
+    }
+    for (const char* folder : {"", "/defaults"}) {
+        for (const std::string& name : Entries(dir_ + folder))
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    }
+}
+
+// A save that knows which links its path had follows only those. A link met instead, such as
+// one another user planted where the file was, is never written through: left alone with
+// EEXIST, or replaced by the new file where the caller says so.
+TEST_F(CoreAtomicFile, FollowsOnlyTheLinksItIsGiven) {
+    ASSERT_EQ(mkdir(Path("locked").c_str(), 0700), 0);  // another user's private folder
+    WriteBytes(Path("locked/victim.txt"), "victim");
+    WriteBytes(Path("own.txt"), "own");
+    WriteBytes(Path("other.txt"), "other");
+    struct Case {
+        const char* name;
+        std::vector<std::string> linkTexts;  // the chain at the path, the path's own first
+        LinkPolicy policy;
+        int error;
+        std::string written;  // the entry holding the new bytes; empty: none
+    };
+    const Case cases[] = {
+        {"PlantedLinkToAFileNotThereLeft", {"locked/new.txt"}, {{}, false}, EEXIST, ""},
+        {"PlantedLinkToAFileLeft", {"locked/victim.txt"}, {{}, false}, EEXIST, ""},
+        {"PlantedLinkReplacedWhenAgreed", {"locked/victim.txt"}, {{}, true}, 0, "path"},
+        {"OwnLinkFollowed", {"own.txt"}, {{"own.txt"}, false}, 0, "own.txt"},
+        {"OwnLinkNowElsewhereLeft", {"other.txt"}, {{"own.txt"}, false}, EEXIST, ""},
+        {"OwnLinkNowElsewhereReplaced", {"other.txt"}, {{"own.txt"}, true}, 0, "path"},
+        {"OwnChainFollowed", {"hop", "own.txt"}, {{"hop", "own.txt"}, false}, 0, "own.txt"},
+        {"LinkAddedToOwnChainLeft", {"hop", "own.txt"}, {{"hop"}, false}, EEXIST, ""},
+        {"OwnLinkToAFileNotThereMakesIt", {"made.txt"}, {{"made.txt"}, false}, 0, "made.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Path("notes.txt");
+        unlink(path.c_str());
+        unlink(Path("hop").c_str());
+        ASSERT_EQ(symlink(c.linkTexts[0].c_str(), path.c_str()), 0);
+        if (c.linkTexts.size() > 1) {
+            ASSERT_EQ(symlink(c.linkTexts[1].c_str(), Path(c.linkTexts[0]).c_str()), 0);
+        }
+        const std::set<std::string> lockedBefore = Entries(Path("locked"));
+
+        PathIdentity written;
+        const int err = ReplaceFileFollowing(
+            path, &c.policy, [](const ContentSink& sink) { return sink("new"); }, &written);
+        EXPECT_EQ(err, c.error);
+
+        EXPECT_EQ(Entries(Path("locked")), lockedBefore);
+        EXPECT_EQ(ReadBytes(Path("locked/victim.txt")), "victim");
+        struct stat st {};
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
+        EXPECT_EQ(S_ISLNK(st.st_mode), c.written != "path");
+        if (!c.written.empty()) {
+            EXPECT_EQ(ReadBytes(c.written == "path" ? path : Path(c.written)), "new");
+            EXPECT_EQ(written, PathIdentityOf(path));
+        }
+        WriteBytes(Path("own.txt"), "own");
+        unlink(Path("made.txt").c_str());
+        for (const std::string& name : Entries(dir_))
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    }
+}
+
+// The identity a save gives is the file as it stands after the save, also where the rename or
+// the putting back of the old bytes came after the last write: the next look finds no change.
+TEST_F(CoreAtomicFile, IdentityIsTakenWhenTheSaveIsOver) {
+    const std::string file = Path("notes.txt");
+    // The change time moves in steps of a few milliseconds: a pause after the last write makes
+    // the rename or the putting back fall in a later one.
+    const auto slowly = [](int result) {
+        return [result](const ContentSink& sink) {
+            const int err = sink(std::string(100, 'n'));
+            usleep(30000);
+            return err != 0 ? err : result;
+        };
+    };
+    struct Case {
+        const char* name;
+        bool secondName;  // forces the in-place route
+        bool exists;
+        int result;
+    };
+    const Case cases[] = {
+        {"Renamed", false, true, 0},
+        {"NewFile", false, false, 0},
+        {"InPlace", true, true, 0},
+        {"FailedInPlacePutBack", true, true, EIO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(file.c_str());
+        unlink(Path("second.txt").c_str());
+        if (c.exists)
+            WriteBytes(file, "old");
+        if (c.secondName) {
+            ASSERT_EQ(link(file.c_str(), Path("second.txt").c_str()), 0);
+        }
+        FileIdentity written;
+        EXPECT_EQ(ReplaceFileStreamed(file, slowly(c.result), &written), c.result);
+        EXPECT_EQ(written, IdentityOf(file));
+        EXPECT_EQ(ReadBytes(file), c.result == 0 ? std::string(100, 'n') : "old");
+    }
 }
 
 }  // namespace

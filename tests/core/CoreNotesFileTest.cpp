@@ -449,8 +449,8 @@ TEST_F(CoreNotesFile, ReadTellsWhetherTheWholeFileWasRead) {
         RecordingReport report;
         const ReadResult result = ReadNotesFile(file.string(), list, false, report);
         EXPECT_EQ(result.end, r.end) << r.name;
-        EXPECT_TRUE(result.file.exists) << r.name;
-        EXPECT_EQ(result.file.size, static_cast<std::int64_t>(r.bytes.size())) << r.name;
+        EXPECT_TRUE(result.file.file.exists) << r.name;
+        EXPECT_EQ(result.file.file.size, static_cast<std::int64_t>(r.bytes.size())) << r.name;
         EXPECT_TRUE(report.calls.empty()) << r.name;
     }
     NoteList list;

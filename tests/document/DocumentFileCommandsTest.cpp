@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 
 #include "Fakes.h"
 #include "core/NotesFile.h"
+#include "tests/support/ChildProcess.h"
 
 namespace tarvik::test {
 namespace {
@@ -431,41 +433,76 @@ TEST(DocumentSave, WholeOrMissingFileIsSavedDirectly) {
     }
 }
 
-// Another program's change to the document's file is replaced only after the user agrees.
+// Another program's change to the document's file is replaced only after the user agrees. The
+// name's own entry counts, not only the file it leads to: a link where the file was, or a link
+// that leads elsewhere or nowhere now, is a change, and a link that was not the document's is
+// never written through, not even after "Да" (the link itself is replaced then).
 TEST(DocumentSave, AsksBeforeReplacingAFileAnotherProgramChanged) {
     const std::string question =
         "Файл notes.txt изменен другой программой.\r\nЗаменить его текущим списком?";
+    using Step = std::function<void(const std::string&)>;
+    const auto folder = [](const std::string& p) { return std::filesystem::path(p).parent_path(); };
+    const auto relink = [](const std::string& text) {
+        return [text](const std::string& p) {
+            std::filesystem::remove(p);
+            std::filesystem::create_symlink(text, p);
+        };
+    };
+    const Step file = [](const std::string& p) { WriteBytes(p, NotesBytes({{"mine", 1}})); };
+    const Step ownLink = [&](const std::string& p) {
+        WriteBytes((folder(p) / "own.txt").string(), NotesBytes({{"mine", 1}}));
+        std::filesystem::create_symlink("own.txt", p);
+    };
     struct Case {
         const char* name;
-        bool existsAtLoad;
-        std::function<void(const std::string&)> outside;  // what another program does
+        Step atLoad;   // what stands at the name when the list is loaded
+        Step outside;  // what another program does
         bool asked;
+        bool linkAfterSave;  // the name is still a link once the list is saved
     };
     const Case cases[] = {
-        {"unchanged", true, [](const std::string&) {}, false},
-        {"rewritten", true,
+        {"unchanged", file, [](const std::string&) {}, false, false},
+        {"rewritten", file,
          [](const std::string& p) {
              WriteBytes(p, NotesBytes({{"theirs", 0}}));
          },
-         true},
-        {"replaced by a rename", true,
+         true, false},
+        {"rewritten with its size and modification time put back", file,
+         [](const std::string& p) {
+             struct stat st {};
+             ASSERT_EQ(stat(p.c_str(), &st), 0);
+             usleep(30000);  // the change time moves in steps of a few milliseconds
+             WriteBytes(p, NotesBytes({{"MINE", 1}}));
+             const struct timespec times[2] = {st.st_atim, st.st_mtim};
+             ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+         },
+         true, false},
+        {"replaced by a rename", file,
          [](const std::string& p) {
              WriteBytes(p + ".new", NotesBytes({{"mine", 1}}));
              std::filesystem::rename(p + ".new", p);
          },
-         true},
-        {"vanished", true, [](const std::string& p) { std::filesystem::remove(p); }, false},
-        {"made after a load that found none", false,
-         [](const std::string& p) { WriteBytes(p, "theirs"); }, true},
+         true, false},
+        {"vanished", file, [](const std::string& p) { std::filesystem::remove(p); }, false, false},
+        {"made after a load that found none", [](const std::string&) {},
+         [](const std::string& p) { WriteBytes(p, "theirs"); }, true, false},
+        {"came back as a link to a file", file, relink("victim.txt"), true, false},
+        {"came back as a link to a file not there yet", file, relink("locked/new.txt"), true,
+         false},
+        {"link unchanged", ownLink, [](const std::string&) {}, false, true},
+        {"link leads elsewhere", ownLink, relink("victim.txt"), true, false},
+        {"link leads nowhere", ownLink,
+         [&](const std::string& p) { std::filesystem::remove(folder(p) / "own.txt"); }, true, true},
     };
     for (const auto& c : cases) {
         for (const bool replace : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (replace ? ", Yes" : ", No"));
             Harness h;
             const std::string path = h.dir.Path("notes.txt");
-            if (c.existsAtLoad) {
-                WriteBytes(path, NotesBytes({{"mine", 1}}));
-            }
+            const std::string victim = h.dir.Path("victim.txt");
+            WriteBytes(victim, "victim");
+            std::filesystem::create_directory(h.dir.Path("locked"));
+            c.atLoad(path);
             h.doc.LoadNotes(path);
             h.window.shown.clear();
             h.AddByUser("added");
@@ -483,8 +520,11 @@ TEST(DocumentSave, AsksBeforeReplacingAFileAnotherProgramChanged) {
             const bool saved = !c.asked || replace;
             EXPECT_EQ(h.doc.Modified(), !saved);
             EXPECT_EQ(h.window.caption, saved ? "Tarvik - notes.txt" : "Tarvik - notes.txt (*)");
+            EXPECT_EQ(ReadBytes(victim), "victim");
+            EXPECT_FALSE(std::filesystem::exists(h.dir.Path("locked/new.txt")));
             if (saved) {
                 EXPECT_EQ(ReadBytes(path), RefBytes(h));
+                EXPECT_EQ(std::filesystem::is_symlink(path), c.linkAfterSave);
                 // Our own save is the file as it is now: the next one asks nothing.
                 h.window.shown.clear();
                 h.doc.btnSaveClick();
@@ -493,6 +533,65 @@ TEST(DocumentSave, AsksBeforeReplacingAFileAnotherProgramChanged) {
                 EXPECT_EQ(ReadBytes(path), theirs);
             }
         }
+    }
+}
+
+// A name chosen in the save dialog is the user's choice, links and all: the list goes to the file
+// the link names, and that link is the document's own from then on.
+TEST(DocumentSave, LinkChosenInTheSaveDialogIsTheDocumentsOwn) {
+    Harness h;
+    const std::string link = h.dir.Path("notes.txt");
+    WriteBytes(h.dir.Path("real.txt"), "old");
+    std::filesystem::create_symlink("real.txt", link);
+    h.AddByUser("mine");
+    h.window.saveAnswer = link;
+    h.doc.btnSaveClick();
+    h.AddByUser("more");
+    h.window.shown.clear();
+    h.doc.btnSaveClick();
+    EXPECT_TRUE(h.window.shown.empty());
+    EXPECT_FALSE(h.doc.Modified());
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadBytes(h.dir.Path("real.txt")), RefBytes(h));
+}
+
+// The planted link of another user, run as root and as an ordinary user: root's save would make
+// a file where only root may write, the user's would overwrite the user's own private file. The
+// save asks, "Нет" leaves the link, and "Да" replaces the link by the list.
+TEST(DocumentSave, PlantedLinkIsNeverWrittenThroughWhoeverSaves) {
+    for (const bool asUser : {false, true}) {
+        SCOPED_TRACE(asUser ? "as a user" : "as root");
+        const std::string msg = RunInChild(asUser, [] {
+            Harness h;
+            const std::string path = h.dir.Path("notes.txt");
+            const std::string locked = h.dir.Path("locked");
+            std::filesystem::create_directory(locked);
+            std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+            WriteBytes(locked + "/private.txt", "private");
+            WriteBytes(path, NotesBytes({{"mine", 1}}));
+            h.doc.LoadNotes(path);
+            h.AddByUser("added");
+            for (const char* target : {"locked/new.txt", "locked/private.txt"}) {
+                std::filesystem::remove(path);
+                std::filesystem::create_symlink(target, path);
+                for (const bool replace : {false, true}) {
+                    h.window.shown.clear();
+                    h.window.replaceChanged = replace;
+                    h.doc.btnSaveClick();
+                    if (Kinds(h.window.shown) != std::vector<std::string>{"changed"})
+                        return std::string("not asked about ") + target;
+                    if (std::filesystem::is_symlink(path) == replace)
+                        return std::string("the link to ") + target + " was not kept or replaced";
+                    if (ReadBytes(locked + "/private.txt") != "private" ||
+                        std::filesystem::exists(locked + "/new.txt"))
+                        return std::string("written through the link to ") + target;
+                }
+                if (ReadBytes(path) != RefBytes(h))
+                    return std::string("the list was not saved");
+            }
+            return std::string();
+        });
+        EXPECT_EQ(msg, "");
     }
 }
 

@@ -28,7 +28,8 @@ int InSizeLimitedChild(const std::function<bool()>& body) {
     const pid_t child = fork();
     if (child == 0) {
         signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{kFileSizeLimit, kFileSizeLimit};
+        // Only the soft limit, so that a body can lift it again.
+        const rlimit limit{kFileSizeLimit, RLIM_INFINITY};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
             _exit(2);
         }
@@ -101,6 +102,34 @@ TEST(DocumentSaveFaults, DiskFullKeepsOldFileAndChangedList) {
         }
         EXPECT_EQ(entries, std::vector<std::string>{"notes.txt"}) << "a temporary was left";
     }
+}
+
+// A failed in-place save puts the old bytes and modification time back, which moves the file's
+// change time. That is still the document's file: the next save writes it without asking whether
+// another program changed it.
+TEST(DocumentSaveFaults, FileRestoredAfterAFailedInPlaceSaveIsStillTheDocumentsOwn) {
+    Harness h;
+    const std::string file = h.dir.Path("notes.txt");
+    const std::string oldBytes = NotesBytes({{"old", 1}});
+    WriteBytes(file, oldBytes);
+    ASSERT_EQ(link(file.c_str(), h.dir.Path("second.txt").c_str()), 0);  // the in-place route
+    h.doc.LoadNotes(file);
+    h.AddByUser(std::string(2 * kFileSizeLimit, 'n'));
+    const int rc = InSizeLimitedChild([&] {
+        usleep(30000);  // the change time moves in steps of a few milliseconds
+        h.doc.btnSaveClick();
+        if (!Check(h.doc.Modified() && ReadBytes(file) == oldBytes, "the failed save changed"))
+            return false;
+        const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+        if (!Check(setrlimit(RLIMIT_FSIZE, &none) == 0, "the limit stayed"))
+            return false;
+        h.window.shown.clear();
+        h.doc.btnSaveClick();
+        return Check(h.window.shown.empty(), "asked or failed again") &&
+               Check(!h.doc.Modified(), "not saved") &&
+               Check(ReadBytes(file) == ReadBytes(h.dir.Path("second.txt")), "not in place");
+    });
+    EXPECT_EQ(rc, 0);
 }
 
 }  // namespace
