@@ -114,6 +114,23 @@ int RunWindow(int argc, char** argv, const Clock::time_point& spawned, const std
     return 0;
 }
 
+// The first read of a key (the file read and parsed), the next (the kept parse) and a write.
+void LargeKeyCosts(const std::string& ini) {
+    IniFile file(ini);
+    auto start = Clock::now();
+    (void)file.ReadInteger("Colors", "Lo", 0);
+    Print("first_read_ms", Ms(Clock::now() - start));
+    start = Clock::now();
+    (void)file.ReadInteger("Colors", "Lo", 0);
+    Print("next_read_ms", Ms(Clock::now() - start));
+    start = Clock::now();
+    file.WriteInteger("Colors", "Lo", 1);
+    Print("write_ms", Ms(Clock::now() - start));
+    start = Clock::now();
+    (void)file.ReadInteger("Colors", "Lo", 0);
+    Print("read_after_write_ms", Ms(Clock::now() - start));
+}
+
 // Reads and writes of one key, through one handle and through a new handle each time.
 void KeyCosts(const std::string& ini) {
     constexpr int kReads = 2000;
@@ -185,6 +202,10 @@ int main(int argc, char** argv) {
     failed |= RunChild(self, "large", large);
     WriteLargeFile(large, lines);
     failed |= RunChild(self, "large, just written", large);
+    WriteLargeFile(large, lines);
+    sleep(3);
+    std::printf("# large, key costs\n");
+    LargeKeyCosts(large);
 
     std::filesystem::current_path("/");
     std::filesystem::remove_all(folder);

@@ -282,6 +282,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                     ini.WriteString(section, key, value);
                     Check(storable);
                     model.Set(section, key, Stored(value));
+                    // Each write starts from the file's bytes: a last line that ended in CR
+                    // before a line end was added to it now ends in CR LF.
+                    model = Model(model.Text());
                 } catch (const tarvik::IniWriteError&) {
                     Check(!storable);
                 }

@@ -424,15 +424,18 @@ struct IniFile::Kept {
         error = 0;
         if (valid) {
             const struct timespec before = Now();
-            struct stat st {};
-            if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && IdentityOf(st) == identity &&
-                (settled || Confirm(path, before)))
+            if (settled ? Unchanged(path) : Confirm(path, before))
                 return &text;
         }
         return Reread(path, error);
     }
 
-    // The file still holds the kept text byte for byte.
+    bool Unchanged(const std::string& path) const {
+        struct stat st {};
+        return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && IdentityOf(st) == identity;
+    }
+
+    // The file is still the one read and holds the kept text byte for byte.
     bool Confirm(const std::string& path, const struct timespec& before) {
         struct stat st {};
         int error = 0;
