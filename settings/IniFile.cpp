@@ -1,14 +1,18 @@
 #include "settings/IniFile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -83,6 +87,57 @@ ParsedLine Parse(std::string_view text, bool firstLine) {
     }
     return p;
 }
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// Memory for the text of a file: a large one in huge pages where the system offers them, since
+// faulting in a fresh 50 MB a page of 4 KiB at a time costs far more than reading it.
+template <class T>
+struct TextAllocator {
+    using value_type = T;
+    TextAllocator() = default;
+    template <class U>
+    TextAllocator(const TextAllocator<U>&) {}  // NOLINT(google-explicit-constructor)
+
+    static std::size_t Mapped(std::size_t n) {
+        return (n * sizeof(T) + kHugePage - 1) / kHugePage * kHugePage;
+    }
+
+    T* allocate(std::size_t n) {
+        if (n * sizeof(T) < kHugePage)
+            return std::allocator<T>().allocate(n);
+        const std::size_t size = Mapped(n);
+        // One huge page more, to start on a huge page's boundary.
+        void* mapped = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw std::bad_alloc();
+        char* const base = static_cast<char*>(mapped);
+        const auto skip =
+            (kHugePage - reinterpret_cast<std::uintptr_t>(base) % kHugePage) % kHugePage;
+        if (skip != 0)
+            munmap(base, skip);
+        munmap(base + skip + size, kHugePage - skip);
+#if defined(MADV_HUGEPAGE)
+        madvise(base + skip, size, MADV_HUGEPAGE);  // only advice
+#endif
+        return reinterpret_cast<T*>(base + skip);
+    }
+
+    void deallocate(T* p, std::size_t n) {
+        if (n * sizeof(T) < kHugePage)
+            std::allocator<T>().deallocate(p, n);
+        else
+            munmap(p, Mapped(n));
+    }
+
+    template <class U>
+    bool operator==(const TextAllocator<U>&) const {
+        return true;
+    }
+};
+
+using Text = std::basic_string<char, std::char_traits<char>, TextAllocator<char>>;
 
 // A file's state as far as telling it from another state goes without reading it.
 struct Identity {
@@ -159,8 +214,8 @@ ssize_t ReadFull(int fd, char* buffer, std::size_t size, int& error) {
 
 // The rest of the file, read into one buffer of the size fstat gave (a buffer that doubled as
 // it grew would hold up to twice the file).
-std::optional<std::string> ReadAll(int fd, std::int64_t sizeHint, int& error) {
-    std::string data(static_cast<std::size_t>(std::max<std::int64_t>(sizeHint, 0)) + 1, '\0');
+std::optional<Text> ReadAll(int fd, std::int64_t sizeHint, int& error) {
+    Text data(static_cast<std::size_t>(std::max<std::int64_t>(sizeHint, 0)) + 1, '\0');
     std::size_t length = 0;
     for (;;) {
         const ssize_t n = ReadFull(fd, data.data() + length, data.size() - length, error);
@@ -196,9 +251,9 @@ bool HoldsExactly(int fd, std::string_view text) {
 class IniText {
 public:
     IniText() = default;
-    explicit IniText(std::string data) : data_(std::move(data)) { Index(); }
+    explicit IniText(Text data) : data_(std::move(data)) { Index(); }
 
-    const std::string& Text() const { return data_; }
+    std::string_view Bytes() const { return data_; }
 
     std::optional<std::string_view> Value(std::string_view section, std::string_view key) const {
         const auto header = FindSection(section);
@@ -357,7 +412,7 @@ private:
         Shift(entry + 2, static_cast<std::ptrdiff_t>(inserted.size()));
     }
 
-    std::string data_;
+    Text data_;
     std::vector<std::uint64_t> entries_;
 };
 
@@ -440,7 +495,7 @@ struct IniFile::Kept {
         struct stat st {};
         int error = 0;
         const FileDescriptor file = OpenRegular(path, st, error);
-        if (!file.IsOpen() || IdentityOf(st) != identity || !HoldsExactly(file.Get(), text.Text()))
+        if (!file.IsOpen() || IdentityOf(st) != identity || !HoldsExactly(file.Get(), text.Bytes()))
             return false;
         settled = Settled(identity, before);
         return true;
@@ -515,7 +570,7 @@ void IniFile::WriteString(const std::string& section, const std::string& key,
         ini = &kept_->text;  // a new file, empty so far
     }
     ini->Set(section, key, Encode(value));
-    if (ReplaceFileContents(path_, ini->Text()) != 0) {
+    if (ReplaceFileContents(path_, ini->Bytes()) != 0) {
         kept_->Forget();
         throw IniWriteError(FullPath(path_));
     }
