@@ -146,6 +146,26 @@ TEST_F(SettingsIniFile, OneParseServesEveryReadAndWrite) {
               "[S]\nk=1\n; " + std::string(100000, 'x') + "\n[T]\nj=3\n\n[U]\nnew=v\n");
 }
 
+// A file of megabytes (kept in memory of its own kind) reads and writes as a small one does.
+TEST_F(SettingsIniFile, LargeFileOfOtherLinesReadsAndWritesAsASmallOne) {
+    std::string filler;
+    for (int i = 0; i < 1500000; ++i) {
+        filler += "a\n";
+    }
+    const std::string before = filler + "[S]\nk=1\n" + filler;
+    WriteBytes(Path("big.ini"), before);
+    IniFile ini(Path("big.ini"));
+    EXPECT_EQ(ini.ReadString("S", "k", ""), "1");
+    ini.WriteString("S", "k", "22");
+    ini.WriteString("S", "j", "3");
+    ini.WriteString("T", "x", "4");
+    const std::string after = filler + "[S]\nk=22\nj=3\n" + filler + "\n[T]\nx=4\n";
+    EXPECT_EQ(ReadBytes(Path("big.ini")), after);
+    EXPECT_EQ(ini.ReadString("T", "x", ""), "4");
+    EXPECT_EQ(IniFile(Path("big.ini")).ReadString("S", "j", ""), "3");
+    EXPECT_EQ(ini.Parses(), 1U);
+}
+
 // Every change another program can make shows at the next read, whether or not it left the
 // file's identity as it was. Right after a change the kept bytes are compared with the file's;
 // two seconds on, the identity alone tells: each case changes one field of it (or none).
