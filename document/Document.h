@@ -23,7 +23,7 @@ struct DocumentContext {
     IClipboard& clipboard;
     ILinkOpener& links;
     Settings& settings;
-    // The settings file, opened afresh for each use.
+    // The settings file; each use sees it as it is then.
     std::function<IniFile()> settingsFile;
 };
 

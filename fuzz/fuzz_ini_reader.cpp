@@ -1,21 +1,45 @@
 // Any bytes as a settings file: reading the program's keys, and keys named by the input itself,
 // never crashes and never gives more than the 2047 bytes a read may give.
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "settings/IniFile.h"
 
 namespace {
 
+// The file lives in a folder of this process's own, removed at exit.
+class Scratch {
+public:
+    Scratch() {
+        char name[] = "/tmp/tarvik-fuzz-ini-XXXXXX";
+        if (mkdtemp(name) == nullptr) {
+            std::abort();
+        }
+        folder_ = name;
+        path_ = (folder_ / "t.ini").string();
+    }
+    ~Scratch() {
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::filesystem::path folder_;
+    std::string path_;
+};
+
 const std::string& ScratchPath() {
-    static const std::string path = "/tmp/tarvik-fuzz-" + std::to_string(::getpid()) + ".ini";
-    return path;
+    static const Scratch scratch;
+    return scratch.Path();
 }
 
 void Check(const tarvik::IniFile& ini, const std::string& section, const std::string& key) {

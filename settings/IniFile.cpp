@@ -1,11 +1,18 @@
 #include "settings/IniFile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -23,11 +30,6 @@ constexpr std::size_t kMaxValueLength = 2047;
 // A file we create ourselves gets the line end of the system it lives on.
 constexpr std::string_view kNewFileEol = "\n";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-struct RawLine {
-    std::string text;  // without its line end
-    std::string eol;   // "\r\n", "\n", or empty for a last line without one
-};
 
 enum class LineKind { kOther, kSection, kKey };
 
@@ -86,138 +88,332 @@ ParsedLine Parse(std::string_view text, bool firstLine) {
     return p;
 }
 
-std::vector<RawLine> SplitLines(std::string_view data) {
-    std::vector<RawLine> lines;
-    while (!data.empty()) {
-        const std::size_t lf = data.find('\n');
-        RawLine line;
-        if (lf == std::string_view::npos) {
-            line.text = data;
-            data = {};
-        } else {
-            const bool cr = lf > 0 && data[lf - 1] == '\r';
-            line.text = data.substr(0, cr ? lf - 1 : lf);
-            line.eol = cr ? "\r\n" : "\n";
-            data.remove_prefix(lf + 1);
-        }
-        lines.push_back(std::move(line));
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// Memory for the text of a file: a large one in huge pages where the system offers them, since
+// faulting in a fresh 50 MB a page of 4 KiB at a time costs far more than reading it.
+template <class T>
+struct TextAllocator {
+    using value_type = T;
+    TextAllocator() = default;
+    template <class U>
+    TextAllocator(const TextAllocator<U>&) {}  // NOLINT(google-explicit-constructor)
+
+    static std::size_t Mapped(std::size_t n) {
+        return (n * sizeof(T) + kHugePage - 1) / kHugePage * kHugePage;
     }
-    return lines;
+
+    T* allocate(std::size_t n) {
+        if (n * sizeof(T) < kHugePage)
+            return std::allocator<T>().allocate(n);
+        const std::size_t size = Mapped(n);
+        // One huge page more, to start on a huge page's boundary.
+        void* mapped = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw std::bad_alloc();
+        char* const base = static_cast<char*>(mapped);
+        const auto skip =
+            (kHugePage - reinterpret_cast<std::uintptr_t>(base) % kHugePage) % kHugePage;
+        if (skip != 0)
+            munmap(base, skip);
+        munmap(base + skip + size, kHugePage - skip);
+#if defined(MADV_HUGEPAGE)
+        madvise(base + skip, size, MADV_HUGEPAGE);  // only advice
+#endif
+        return reinterpret_cast<T*>(base + skip);
+    }
+
+    void deallocate(T* p, std::size_t n) {
+        if (n * sizeof(T) < kHugePage)
+            std::allocator<T>().deallocate(p, n);
+        else
+            munmap(p, Mapped(n));
+    }
+
+    template <class U>
+    bool operator==(const TextAllocator<U>&) const {
+        return true;
+    }
+};
+
+using Text = std::basic_string<char, std::char_traits<char>, TextAllocator<char>>;
+
+// A file's state as far as telling it from another state goes without reading it.
+struct Identity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t mtimeSeconds = 0;
+    std::int64_t mtimeNanoseconds = 0;
+    std::int64_t ctimeSeconds = 0;
+    std::int64_t ctimeNanoseconds = 0;
+
+    bool operator==(const Identity&) const = default;
+};
+
+Identity IdentityOf(const struct stat& st) {
+    return {static_cast<std::uint64_t>(st.st_dev),
+            static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::int64_t>(st.st_size),
+            st.st_mtim.tv_sec,
+            st.st_mtim.tv_nsec,
+            st.st_ctim.tv_sec,
+            st.st_ctim.tv_nsec};
 }
 
-// A whole file read afresh; empty when it cannot be read, with the reason in `error`.
-std::optional<std::string> ReadWholeFile(const std::string& path, int& error) {
-    error = 0;
-    // A pipe or device in its place would hold the program; only a regular file is read.
-    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+// File systems stamp changes with a coarse clock (a few milliseconds, two seconds on FAT), so a
+// change soon after the one a kept text saw can leave every field of the identity as it was.
+constexpr std::int64_t kSettleSeconds = 2;
+
+struct timespec Now() {
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}
+
+// True when any later change of the file must carry a later change time than `id`: its last
+// change lies well before `before`, a moment taken before the file was looked at.
+bool Settled(const Identity& id, const struct timespec& before) {
+    const std::int64_t settled = id.ctimeSeconds + kSettleSeconds;
+    return settled < before.tv_sec ||
+           (settled == before.tv_sec && id.ctimeNanoseconds < before.tv_nsec);
+}
+
+// A pipe or device in the file's place would hold the program; only a regular file is read.
+FileDescriptor OpenRegular(const std::string& path, struct stat& st, int& error) {
+    FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!file.IsOpen()) {
         error = errno;
-        return std::nullopt;
+        return file;
     }
-    struct stat st {};
     if (fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         error = EACCES;
-        return std::nullopt;
+        return FileDescriptor();
     }
-    return ReadToEnd(file.Get(), error);
+    return file;
 }
 
-// The lines of one file with what each one is. Only the first section of a name counts, and in it
+// Reads into `buffer` until it is full or the file ends; the number of bytes read, or -1.
+ssize_t ReadFull(int fd, char* buffer, std::size_t size, int& error) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = read(fd, buffer + done, size - done);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            return -1;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+// The rest of the file, read into one buffer of the size fstat gave (a buffer that doubled as
+// it grew would hold up to twice the file).
+std::optional<Text> ReadAll(int fd, std::int64_t sizeHint, int& error) {
+    Text data(static_cast<std::size_t>(std::max<std::int64_t>(sizeHint, 0)) + 1, '\0');
+    std::size_t length = 0;
+    for (;;) {
+        const ssize_t n = ReadFull(fd, data.data() + length, data.size() - length, error);
+        if (n < 0)
+            return std::nullopt;
+        length += static_cast<std::size_t>(n);
+        if (length < data.size())
+            break;
+        data.resize(data.size() * 2);  // the file grew while it was read
+    }
+    data.resize(length);
+    return data;
+}
+
+// Whether the open file holds exactly `text`.
+bool HoldsExactly(int fd, std::string_view text) {
+    char buffer[65536];
+    int error = 0;
+    for (;;) {
+        const ssize_t n = ReadFull(fd, buffer, sizeof buffer, error);
+        if (n < 0 || static_cast<std::size_t>(n) > text.size() ||
+            std::memcmp(buffer, text.data(), static_cast<std::size_t>(n)) != 0)
+            return false;
+        text.remove_prefix(static_cast<std::size_t>(n));
+        if (static_cast<std::size_t>(n) < sizeof buffer)
+            return text.empty();
+    }
+}
+
+// The text of one file in one buffer, with the place of each section and key line in it (the
+// other lines are only bytes between them). Only the first section of a name counts, and in it
 // only the first key of a name; keys before any section belong to none.
 class IniText {
 public:
-    explicit IniText(std::string_view data) : lines_(SplitLines(data)) {
-        parsed_.reserve(lines_.size());
-        for (std::size_t i = 0; i < lines_.size(); ++i)
-            parsed_.push_back(Parse(lines_[i].text, i == 0));
-    }
+    IniText() = default;
+    explicit IniText(Text data) : data_(std::move(data)) { Index(); }
 
-    std::optional<std::size_t> FindSection(std::string_view section) const {
-        for (std::size_t i = 0; i < parsed_.size(); ++i) {
-            if (parsed_[i].kind == LineKind::kSection && SameName(parsed_[i].name, section))
-                return i;
-        }
-        return std::nullopt;
-    }
-
-    // The key's line, or the line after which a new key of this section goes.
-    std::size_t FindKey(std::size_t header, std::string_view key, bool& found) const {
-        std::size_t lastKey = header;
-        found = false;
-        for (std::size_t i = header + 1; i < parsed_.size(); ++i) {
-            if (parsed_[i].kind == LineKind::kSection)
-                break;
-            if (parsed_[i].kind != LineKind::kKey)
-                continue;
-            if (SameName(parsed_[i].name, key)) {
-                found = true;
-                return i;
-            }
-            lastKey = i;
-        }
-        return lastKey;
-    }
+    std::string_view Bytes() const { return data_; }
 
     std::optional<std::string_view> Value(std::string_view section, std::string_view key) const {
         const auto header = FindSection(section);
         if (!header)
             return std::nullopt;
         bool found = false;
-        const std::size_t line = FindKey(*header, key, found);
+        const std::size_t entry = FindKey(*header, key, found);
         if (!found)
             return std::nullopt;
-        return parsed_[line].value;
+        return Line(entry).value;
     }
 
     void Set(std::string_view section, std::string_view key, std::string_view value) {
         const std::string eol = Eol();
         if (const auto header = FindSection(section)) {
             bool found = false;
-            const std::size_t line = FindKey(*header, key, found);
+            const std::size_t entry = FindKey(*header, key, found);
             if (found) {
-                lines_[line].text = std::string(parsed_[line].name) + "=" + std::string(value);
+                ReplaceKeyLine(entry, std::string(Line(entry).name) + "=" + std::string(value));
             } else {
-                Insert(line + 1, {std::string(key) + "=" + std::string(value), eol});
+                InsertLineAfter(entry, std::string(key) + "=" + std::string(value), eol);
             }
             return;
         }
-        if (!lines_.empty() && !Trim(lines_.back().text).empty())
-            Insert(lines_.size(), {"", eol});
-        Insert(lines_.size(), {"[" + std::string(section) + "]", eol});
-        Insert(lines_.size(), {std::string(key) + "=" + std::string(value), eol});
-    }
-
-    std::string Text() const {
-        std::string out;
-        for (const RawLine& line : lines_) {
-            out += line.text;
-            out += line.eol;
-        }
-        return out;
+        const std::size_t lastStart = LastLineStart();
+        std::string tail;
+        if (!data_.empty() && data_.back() != '\n')
+            tail += eol;  // the last line gets the line end it lacked
+        if (!data_.empty() && !Trim(TextOf(lastStart)).empty())
+            tail += eol;  // a new section is set off by one blank line
+        const std::size_t sectionStart = data_.size() + tail.size();
+        tail += "[" + std::string(section) + "]" + eol;
+        const std::size_t keyStart = data_.size() + tail.size();
+        tail += std::string(key) + "=" + std::string(value) + eol;
+        data_ += tail;
+        entries_.push_back(Pack(sectionStart, LineKind::kSection));
+        entries_.push_back(Pack(keyStart, LineKind::kKey));
     }
 
 private:
+    static std::uint64_t Pack(std::size_t start, LineKind kind) {
+        return (static_cast<std::uint64_t>(start) << 1) | (kind == LineKind::kSection ? 1U : 0U);
+    }
+    static std::size_t StartOf(std::uint64_t entry) { return static_cast<std::size_t>(entry >> 1); }
+    static bool IsSection(std::uint64_t entry) { return (entry & 1U) != 0; }
+
+    std::size_t FindByte(std::size_t from, char c) const {
+        const void* hit = std::memchr(data_.data() + from, c, data_.size() - from);
+        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - data_.data())
+                   : data_.size();
+    }
+
+    // The line starting at `start` without its line end ("\r\n" or "\n").
+    std::string_view TextOf(std::size_t start) const {
+        const std::size_t lf = FindByte(start, '\n');
+        const std::size_t end =
+            (lf < data_.size() && lf > start && data_[lf - 1] == '\r') ? lf - 1 : lf;
+        return std::string_view(data_).substr(start, end - start);
+    }
+
+    ParsedLine Line(std::size_t entry) const {
+        const std::size_t start = StartOf(entries_[entry]);
+        return Parse(TextOf(start), start == 0);
+    }
+
+    // Every section or key line holds "=" or "[", so the lines that hold neither (most of a
+    // large file of anything else) are passed over at the speed of memchr.
+    void Index() {
+        entries_.clear();
+        const std::size_t n = data_.size();
+        std::size_t nextEquals = FindByte(0, '=');
+        std::size_t nextBracket = FindByte(0, '[');
+        std::size_t pos = 0;
+        while (pos < n) {
+            if (nextEquals < pos)
+                nextEquals = FindByte(pos, '=');
+            if (nextBracket < pos)
+                nextBracket = FindByte(pos, '[');
+            const std::size_t hit = std::min(nextEquals, nextBracket);
+            if (hit >= n)
+                break;
+            const void* lf = memrchr(data_.data() + pos, '\n', hit - pos);
+            const std::size_t start =
+                lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data_.data()) + 1
+                   : pos;
+            const ParsedLine line = Parse(TextOf(start), start == 0);
+            if (line.kind != LineKind::kOther)
+                entries_.push_back(Pack(start, line.kind));
+            pos = FindByte(hit, '\n') + 1;
+        }
+    }
+
+    std::optional<std::size_t> FindSection(std::string_view section) const {
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (IsSection(entries_[i]) && SameName(Line(i).name, section))
+                return i;
+        }
+        return std::nullopt;
+    }
+
+    // The key's entry, or the entry of the line after which a new key of this section goes.
+    std::size_t FindKey(std::size_t header, std::string_view key, bool& found) const {
+        found = false;
+        std::size_t i = header + 1;
+        for (; i < entries_.size() && !IsSection(entries_[i]); ++i) {
+            if (SameName(Line(i).name, key)) {
+                found = true;
+                return i;
+            }
+        }
+        return i - 1;
+    }
+
     // A rewritten file keeps the line end it had.
     std::string Eol() const {
-        for (const RawLine& line : lines_) {
-            if (!line.eol.empty())
-                return line.eol;
+        const std::size_t lf = FindByte(0, '\n');
+        if (lf == data_.size())
+            return std::string(kNewFileEol);
+        return (lf > 0 && data_[lf - 1] == '\r') ? "\r\n" : "\n";
+    }
+
+    std::size_t LastLineStart() const {
+        std::size_t end = data_.size();
+        if (end > 0 && data_[end - 1] == '\n')
+            --end;
+        const std::size_t lf = end == 0 ? std::string::npos : data_.rfind('\n', end - 1);
+        return lf == std::string::npos ? 0 : lf + 1;
+    }
+
+    void Shift(std::size_t fromEntry, std::ptrdiff_t delta) {
+        for (std::size_t i = fromEntry; i < entries_.size(); ++i)
+            entries_[i] =
+                static_cast<std::uint64_t>(static_cast<std::int64_t>(entries_[i]) + delta * 2);
+    }
+
+    void ReplaceKeyLine(std::size_t entry, const std::string& text) {
+        const std::size_t start = StartOf(entries_[entry]);
+        const std::size_t length = TextOf(start).size();
+        data_.replace(start, length, text);
+        Shift(entry + 1,
+              static_cast<std::ptrdiff_t>(text.size()) - static_cast<std::ptrdiff_t>(length));
+    }
+
+    void InsertLineAfter(std::size_t entry, const std::string& text, const std::string& eol) {
+        const std::size_t lf = FindByte(StartOf(entries_[entry]), '\n');
+        std::string inserted = text + eol;
+        std::size_t at = lf + 1;
+        if (lf == data_.size()) {
+            // The last line, without a line end: it gets the new line's.
+            inserted = eol + inserted;
+            at = data_.size();
         }
-        return std::string(kNewFileEol);
+        data_.insert(at, inserted);
+        entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(entry) + 1,
+                        Pack(at + inserted.size() - text.size() - eol.size(), LineKind::kKey));
+        Shift(entry + 2, static_cast<std::ptrdiff_t>(inserted.size()));
     }
 
-    void Insert(std::size_t at, RawLine line) {
-        if (at > 0 && lines_[at - 1].eol.empty())
-            lines_[at - 1].eol = line.eol;
-        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
-        // Parsed views point into lines_, which just moved: parse afresh.
-        parsed_.clear();
-        for (std::size_t i = 0; i < lines_.size(); ++i)
-            parsed_.push_back(Parse(lines_[i].text, i == 0));
-    }
-
-    std::vector<RawLine> lines_;
-    std::vector<ParsedLine> parsed_;
+    Text data_;
+    std::vector<std::uint64_t> entries_;
 };
 
 std::string_view Unquote(std::string_view v) {
@@ -263,14 +459,93 @@ std::string FullPath(const std::string& path) {
 IniWriteError::IniWriteError(const std::string& path)
     : std::runtime_error("Unable to write to " + path) {}
 
+// The text last read or written through a handle, and the file's identity then.
+struct IniFile::Kept {
+    bool valid = false;
+    Identity identity;
+    // No later change can leave the identity as it is (Settled).
+    bool settled = false;
+    IniText text;
+    std::size_t parses = 0;
+
+    void Forget() {
+        valid = false;
+        settled = false;
+        text = IniText();
+    }
+
+    // The file's text as it is now; nullptr, with the reason in `error`, when it cannot be read.
+    IniText* Current(const std::string& path, int& error) {
+        error = 0;
+        if (valid) {
+            const struct timespec before = Now();
+            if (settled ? Unchanged(path) : Confirm(path, before))
+                return &text;
+        }
+        return Reread(path, error);
+    }
+
+    bool Unchanged(const std::string& path) const {
+        struct stat st {};
+        return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && IdentityOf(st) == identity;
+    }
+
+    // The file is still the one read and holds the kept text byte for byte.
+    bool Confirm(const std::string& path, const struct timespec& before) {
+        struct stat st {};
+        int error = 0;
+        const FileDescriptor file = OpenRegular(path, st, error);
+        if (!file.IsOpen() || IdentityOf(st) != identity || !HoldsExactly(file.Get(), text.Bytes()))
+            return false;
+        settled = Settled(identity, before);
+        return true;
+    }
+
+    IniText* Reread(const std::string& path, int& error) {
+        Forget();
+        const struct timespec before = Now();
+        struct stat st {};
+        const FileDescriptor file = OpenRegular(path, st, error);
+        if (!file.IsOpen())
+            return nullptr;
+        auto data = ReadAll(file.Get(), st.st_size, error);
+        if (!data)
+            return nullptr;
+        text = IniText(std::move(*data));
+        identity = IdentityOf(st);
+        settled = Settled(identity, before);
+        valid = true;
+        ++parses;
+        return &text;
+    }
+
+    // The file now holds the kept text, put there by this program. A change right after the
+    // write may keep the identity read here, so the next use compares the bytes.
+    void Written(const std::string& path) {
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            Forget();
+            return;
+        }
+        identity = IdentityOf(st);
+        settled = false;
+        valid = true;
+    }
+};
+
+IniFile::IniFile(std::string path) : path_(std::move(path)), kept_(std::make_shared<Kept>()) {}
+
+std::size_t IniFile::Parses() const {
+    return kept_->parses;
+}
+
 std::string IniFile::ReadString(const std::string& section, const std::string& key,
                                 const std::string& defaultValue) const {
     int error = 0;
-    const auto data = ReadWholeFile(path_, error);
-    if (!data)
+    const IniText* ini = kept_->Current(path_, error);
+    if (ini == nullptr)
         return defaultValue;
-    const IniText ini(*data);
-    const auto value = ini.Value(section, key);
+    const auto value = ini->Value(section, key);
     if (!value)
         return defaultValue;
     return std::string(Unquote(*value).substr(0, kMaxValueLength));
@@ -288,13 +563,18 @@ void IniFile::WriteString(const std::string& section, const std::string& key,
         throw IniWriteError(FullPath(path_));
 
     int error = 0;
-    auto data = ReadWholeFile(path_, error);
-    if (!data && error != ENOENT)
+    IniText* ini = kept_->Current(path_, error);
+    if (ini == nullptr) {
+        if (error != ENOENT)
+            throw IniWriteError(FullPath(path_));
+        ini = &kept_->text;  // a new file, empty so far
+    }
+    ini->Set(section, key, Encode(value));
+    if (ReplaceFileContents(path_, ini->Bytes()) != 0) {
+        kept_->Forget();
         throw IniWriteError(FullPath(path_));
-    IniText ini(data ? *data : std::string());
-    ini.Set(section, key, Encode(value));
-    if (ReplaceFileContents(path_, ini.Text()) != 0)
-        throw IniWriteError(FullPath(path_));
+    }
+    kept_->Written(path_);
 }
 
 void IniFile::WriteInteger(const std::string& section, const std::string& key, std::int32_t value) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -16,7 +18,14 @@ public:
 // regardless of letter case; blanks around names and values are trimmed and one pair of quotes
 // around a value is removed on reading; a read string gives at most 2047 bytes; a write replaces
 // the key's line in place, appends a new key at the end of its section and a new section at the
-// end of the file, and keeps every other line. Every call opens the file afresh; nothing is cached.
+// end of the file, and keeps every other line.
+//
+// Every call sees the file as it is at that moment, as the private-profile functions do; yet the
+// file is parsed again only when it changed. The handle keeps the last text it read or wrote with
+// the file's identity then (device, inode, size, modification and change times to the
+// nanosecond) and compares that identity with the file's at each call. Within two seconds of the
+// file's last change, a later change could carry the same times, so there the kept text is also
+// compared with the file's bytes. Copies of a handle share what it keeps.
 //
 // The details of the text form:
 // - Names match by ASCII letter case only. Only the first section of a name counts, and in it only
@@ -34,7 +43,7 @@ public:
 // - Unable to write: IniWriteError with the file's absolute path.
 class IniFile {
 public:
-    explicit IniFile(std::string path) : path_(std::move(path)) {}
+    explicit IniFile(std::string path);
 
     const std::string& Path() const { return path_; }
 
@@ -45,8 +54,14 @@ public:
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     void WriteInteger(const std::string& section, const std::string& key, std::int32_t value);
 
+    // How many times the file was read and parsed through this handle and its copies.
+    std::size_t Parses() const;
+
 private:
+    struct Kept;
+
     std::string path_;
+    std::shared_ptr<Kept> kept_;
 };
 
 }  // namespace tarvik

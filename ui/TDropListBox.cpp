@@ -394,11 +394,11 @@ int TDropListBox::SelectedRow() const {
 }
 
 void TDropListBox::SelectRow(int row) {
-    if (row == SelectedRow()) {
-        return;
-    }
     const QModelIndex index = model_->index(row);
-    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    if (row != SelectedRow()) {
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    }
+    // The row selected already may lie out of sight: the list can be scrolled without moving it.
     scrollTo(index);
 }
 

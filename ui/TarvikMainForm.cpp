@@ -98,7 +98,7 @@ QIcon Glyph(const char* themeName, int image) {
 }  // namespace
 
 TfrmTarvikMain::TfrmTarvikMain(std::string settingsPath, QWidget* parent)
-    : QMainWindow(parent), settingsPath_(std::move(settingsPath)) {
+    : QMainWindow(parent), settingsPath_(std::move(settingsPath)), settingsFile_(settingsPath_) {
     RegisterPictures();
     SetCaption(kAppCaption);
     setWindowIcon(QIcon(QStringLiteral(":/icons/tarvik-16.png")));
@@ -301,7 +301,7 @@ void TfrmTarvikMain::createStatusBars() {
 }
 
 void TfrmTarvikMain::FormCreate() {
-    LoadSettings(settings_, IniFile(settingsPath_), nullptr);
+    LoadSettings(settings_, settingsFile_, nullptr);
 
     NotesBox = new TDropListBox(client_);
     NotesBox->setObjectName(QStringLiteral("NotesBox"));
@@ -334,10 +334,9 @@ void TfrmTarvikMain::FormCreate() {
 
     NoteList = std::make_unique<tarvik::NoteList>(NotesBox);
     editors_ = std::make_unique<QtNoteEditorFactory>(this);
-    const std::string path = settingsPath_;
     doc_ = std::make_unique<Document>(DocumentContext{*NoteList, *NotesBox, *this, *editors_, *this,
                                                       *this, settings_,
-                                                      [path] { return IniFile(path); }});
+                                                      [this] { return settingsFile_; }});
 
     doc_->RereadAutoSort();
     doc_->StartupLoad();
@@ -393,14 +392,14 @@ void TfrmTarvikMain::acOptionsExecute() {
             NotesBox->viewport()->update();
         }
     };
-    TOptionsForm options(this, settings_, settingsPath_, fileDialogs_);
+    TOptionsForm options(this, settings_, settingsFile_, fileDialogs_);
     placeDialog(options);
     if (options.exec() == QDialog::Accepted) {
         try {
             if (doc_) {
                 doc_->ReloadSettings();
             } else {
-                LoadSettings(settings_, IniFile(settingsPath_), NoteList.get());
+                LoadSettings(settings_, settingsFile_, NoteList.get());
             }
             if (NotesBox != nullptr) {
                 ApplyListColors();

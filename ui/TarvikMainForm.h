@@ -130,6 +130,8 @@ private:
 
     std::string settingsPath_;
     std::string statePath_;
+    // One handle for the window's life, so that a file read once is not parsed again unchanged.
+    IniFile settingsFile_;
     Settings settings_;
     FileDialogMemory fileDialogs_;
     std::unique_ptr<tarvik::NoteList> NoteList;

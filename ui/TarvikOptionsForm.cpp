@@ -115,11 +115,11 @@ QLabel* ExampleLabel(QWidget* parent, int top) {
 
 }  // namespace
 
-TOptionsForm::TOptionsForm(QWidget* parent, const Settings& current, std::string settingsPath,
+TOptionsForm::TOptionsForm(QWidget* parent, const Settings& current, IniFile settingsFile,
                            FileDialogMemory& fileDialogs)
     : QDialog(parent),
       current_(current),
-      settingsPath_(std::move(settingsPath)),
+      settingsFile_(std::move(settingsFile)),
       fileDialogs_(fileDialogs) {
     setObjectName(QStringLiteral("OptionsForm"));
     CreateControls();
@@ -218,7 +218,7 @@ void TOptionsForm::SetTabOrder() {
 }
 
 void TOptionsForm::FormCreate() {
-    const IniFile ini(settingsPath_);
+    const IniFile& ini = settingsFile_;
     AutoLoadCheckBox->setChecked(
         ini.ReadInteger(kSectionStartup, kKeyLoadFileAtStartup, kDefaultLoadFileAtStartup) == 1);
     AutoLoadCheckBoxClick(AutoLoadCheckBox);
@@ -310,7 +310,7 @@ std::string TOptionsForm::FileNameToWrite() const {
 }
 
 void TOptionsForm::WriteSettings() {
-    IniFile ini(settingsPath_);
+    IniFile& ini = settingsFile_;
     ini.WriteInteger(kSectionStartup, kKeyLoadFileAtStartup, AutoLoadCheckBox->isChecked() ? 1 : 0);
     ini.WriteString(kSectionStartup, kKeyLoadFileName, FileNameToWrite());
     const Settings colors = ChosenColors();

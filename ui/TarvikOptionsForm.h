@@ -26,7 +26,7 @@ class TGroupBox;
 class TOptionsForm : public QDialog {
     Q_OBJECT
 public:
-    TOptionsForm(QWidget* parent, const Settings& current, std::string settingsPath,
+    TOptionsForm(QWidget* parent, const Settings& current, IniFile settingsFile,
                  FileDialogMemory& fileDialogs);
 
     TGroupBox* GroupBox1 = nullptr;
@@ -74,7 +74,7 @@ private:
     void ShowResolvedPath(const QString& name);
 
     Settings current_;
-    std::string settingsPath_;
+    IniFile settingsFile_;
     FileDialogMemory& fileDialogs_;
     // `Startup`/`LoadFileName` as the file holds it, and the field's text made from it.
     std::string startFileName_;

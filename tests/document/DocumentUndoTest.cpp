@@ -347,6 +347,12 @@ TEST(DocumentUndoHistoryCost, ASortKeepsAtMostAnIndexPerNoteAndAnAutoSortedAddAF
     list.Sort(from);
     const UndoStep sort = UndoStep::Sorted(from);
     EXPECT_LE(sort.Bytes(), sizeof(UndoStep) + kCount * sizeof(std::int32_t));
+    // A shuffled order has no runs to share: its index per note counts toward the limit.
+    EXPECT_GE(sort.Bytes(), kCount * sizeof(std::int32_t));
+    UndoHistory history(kCount * sizeof(std::int32_t) * 3 / 2);
+    history.Record(UndoStep::Sorted(from));
+    history.Record(UndoStep::Sorted(from));
+    EXPECT_EQ(history.Size(), 1U);
 
     list.AddNote("1100000a", "", "", npNormal, false);  // sorts into the middle
     list.Sort(from);
@@ -372,6 +378,32 @@ TEST(DocumentUndoHistoryCost, OldestStepsGoBeyondTheLimitButTheLastAlwaysStays) 
     tiny.Record(UndoStep::Deleted(1, big));
     EXPECT_EQ(tiny.Size(), 1u);
     EXPECT_EQ(tiny.ToUndo().index, 1);
+}
+
+// Dropping the oldest steps moves the position that matches the file with them: undo reaches the
+// file's state exactly where it was saved, and nowhere else.
+TEST(DocumentUndoHistoryCost, TheSavedPositionMovesWithTheDroppedSteps) {
+    const TNote big{std::string(1000, 'x'), "", "", npNormal};
+    const std::size_t stepBytes = UndoStep::Deleted(0, big).Bytes();
+    UndoHistory history(stepBytes * 3);
+    history.Record(UndoStep::Deleted(0, big));
+    history.Record(UndoStep::Deleted(1, big));
+    history.MarkClean();  // saved after the second step
+    history.Record(UndoStep::Deleted(2, big));
+    history.Record(UndoStep::Deleted(3, big));  // the first step goes
+    ASSERT_EQ(history.Size(), 3U);
+    // From the newest step back: after the fourth, third, second (saved) and first.
+    std::vector<bool> atClean;
+    for (;;) {
+        atClean.push_back(history.AtClean());
+        if (!history.CanUndo()) {
+            break;
+        }
+        history.MovedBack();
+    }
+    EXPECT_EQ(atClean, (std::vector<bool>{false, false, true, false}));
+    history.MovedForward();
+    EXPECT_TRUE(history.AtClean());
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "settings/IniFile.h"
 #include "tests/support/ChildProcess.h"
@@ -122,6 +127,111 @@ TEST_F(SettingsIniFile, EveryReadSeesTheFileAsItIsNow) {
     EXPECT_EQ(ini.ReadInteger("S", "k", 0), 1);
     WriteBytes(Path("t.ini"), "[S]\nk=2\n");
     EXPECT_EQ(ini.ReadInteger("S", "k", 0), 2);
+}
+
+// Reads and writes through one handle parse the file once: the file read at the start, and what
+// each write leaves is kept as written.
+TEST_F(SettingsIniFile, OneParseServesEveryReadAndWrite) {
+    WriteBytes(Path("t.ini"), "[S]\nk=1\n; " + std::string(100000, 'x') + "\n[T]\nj=2\n");
+    IniFile ini(Path("t.ini"));
+    const IniFile copy = ini;
+    EXPECT_EQ(ini.ReadInteger("S", "k", 0), 1);
+    EXPECT_EQ(copy.ReadInteger("T", "j", 0), 2);
+    ini.WriteInteger("T", "j", 3);
+    ini.WriteString("U", "new", "v");
+    EXPECT_EQ(copy.ReadInteger("T", "j", 0), 3);
+    EXPECT_EQ(ini.ReadString("U", "new", ""), "v");
+    EXPECT_EQ(ini.Parses(), 1U);
+    EXPECT_EQ(ReadBytes(Path("t.ini")),
+              "[S]\nk=1\n; " + std::string(100000, 'x') + "\n[T]\nj=3\n\n[U]\nnew=v\n");
+}
+
+// A file of megabytes (kept in memory of its own kind) reads and writes as a small one does.
+TEST_F(SettingsIniFile, LargeFileOfOtherLinesReadsAndWritesAsASmallOne) {
+    std::string filler;
+    for (int i = 0; i < 1500000; ++i) {
+        filler += "a\n";
+    }
+    const std::string before = filler + "[S]\nk=1\n" + filler;
+    WriteBytes(Path("big.ini"), before);
+    IniFile ini(Path("big.ini"));
+    EXPECT_EQ(ini.ReadString("S", "k", ""), "1");
+    ini.WriteString("S", "k", "22");
+    ini.WriteString("S", "j", "3");
+    ini.WriteString("T", "x", "4");
+    const std::string after = filler + "[S]\nk=22\nj=3\n" + filler + "\n[T]\nx=4\n";
+    EXPECT_EQ(ReadBytes(Path("big.ini")), after);
+    EXPECT_EQ(ini.ReadString("T", "x", ""), "4");
+    EXPECT_EQ(IniFile(Path("big.ini")).ReadString("S", "j", ""), "3");
+    EXPECT_EQ(ini.Parses(), 1U);
+}
+
+// Every change another program can make shows at the next read, whether or not it left the
+// file's identity as it was. Right after a change the kept bytes are compared with the file's;
+// two seconds on, the identity alone tells: each case changes one field of it (or none).
+TEST_F(SettingsIniFile, ChangesOfAnotherProgramAreSeenByTheNextRead) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> change;
+        std::string expected;
+        std::size_t parses;
+    };
+    const auto keepTimes = [](const std::string& file, const std::function<void()>& change) {
+        struct stat st {};
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        change();
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    };
+    const Case cases[] = {
+        {"Unchanged", [](const std::string&) {}, "1", 1},
+        {"SameSizeInPlaceWithTimesRestored",
+         [&](const std::string& f) { keepTimes(f, [&] { WriteBytes(f, "[S]\nk=2\n"); }); }, "2", 2},
+        {"ReplacedBySameSizeFileWithSameTimes",
+         [&](const std::string& f) {
+             keepTimes(f, [&] {
+                 WriteBytes(f + ".new", "[S]\nk=3\n");
+                 ASSERT_EQ(rename((f + ".new").c_str(), f.c_str()), 0);
+             });
+         },
+         "3", 2},
+        {"ModeChangedOnly", [](const std::string& f) { ASSERT_EQ(chmod(f.c_str(), 0600), 0); }, "1",
+         2},
+        {"Removed", [](const std::string& f) { ASSERT_EQ(unlink(f.c_str()), 0); }, "gone", 1},
+    };
+    for (const bool settled : {false, true}) {
+        std::vector<IniFile> files;
+        for (const Case& c : cases) {
+            const std::string file = Path(std::string(c.name) + (settled ? ".settled" : ".fresh"));
+            WriteBytes(file, "[S]\nk=1\n");
+            files.emplace_back(file);
+            ASSERT_EQ(files.back().ReadString("S", "k", ""), "1");
+        }
+        if (settled)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(std::string(cases[i].name) + (settled ? ", settled" : ", fresh"));
+            ASSERT_EQ(files[i].ReadString("S", "k", ""), "1");  // settles the kept text
+            cases[i].change(files[i].Path());
+            EXPECT_EQ(files[i].ReadString("S", "k", "gone"), cases[i].expected);
+            if (settled)
+                EXPECT_EQ(files[i].Parses(), cases[i].parses);
+        }
+    }
+}
+
+// A write that fails leaves nothing kept that the file does not hold.
+TEST_F(SettingsIniFile, FailedWriteKeepsNothingOfIt) {
+    const std::string file = Path("ro.ini");
+    WriteBytes(file, "[S]\nk=1\n");
+    IniFile ini(file);
+    ASSERT_EQ(ini.ReadString("S", "k", ""), "1");
+    ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+    EXPECT_THROW(ini.WriteString("S", "k", "2"), IniWriteError);
+    EXPECT_THROW(ini.WriteString("T", "j", "3"), IniWriteError);
+    EXPECT_EQ(ini.ReadString("S", "k", ""), "1");
+    EXPECT_EQ(ini.ReadString("T", "j", "none"), "none");
+    EXPECT_EQ(ReadBytes(file), "[S]\nk=1\n");
 }
 
 struct WriteCase {

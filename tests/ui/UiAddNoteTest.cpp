@@ -96,8 +96,9 @@ TEST(UiAddNote, OkAndCancelShowOurPicturesGreyedWhenDisabled) {
     TfrmAddNote editor;
     QTemporaryDir dir;
     FileDialogMemory fileDialogs;
-    const TOptionsForm options(
-        nullptr, Settings{}, dir.filePath(QStringLiteral("tarvik.ini")).toStdString(), fileDialogs);
+    const TOptionsForm options(nullptr, Settings{},
+                               IniFile(dir.filePath(QStringLiteral("tarvik.ini")).toStdString()),
+                               fileDialogs);
     struct Case {
         const char* name;
         QPushButton* button;

@@ -79,7 +79,7 @@ TEST(UiLongTexts, TypingGoesOnPastQtsDefaultLimit) {
     TempSettings settings("");
     Settings current;
     FileDialogMemory fileDialogs;
-    TOptionsForm options(nullptr, current, settings.Path(), fileDialogs);
+    TOptionsForm options(nullptr, current, IniFile(settings.Path()), fileDialogs);
     for (QLineEdit* field :
          {dialog.edNote, dialog.edComment, dialog.URLEdit, options.AutoLoadFileName}) {
         field->setText(QString(40'000, u'a'));
@@ -93,7 +93,7 @@ TEST(UiLongTexts, OptionsWriteALongStartupNameWhole) {
     TempSettings settings("");
     Settings current;
     FileDialogMemory fileDialogs;
-    TOptionsForm options(nullptr, current, settings.Path(), fileDialogs);
+    TOptionsForm options(nullptr, current, IniFile(settings.Path()), fileDialogs);
     const std::string name = "/tmp/" + std::string(100'000, 'n') + ".txt";
     options.AutoLoadFileName->setText(QString::fromStdString(name));
     options.OKButton->click();

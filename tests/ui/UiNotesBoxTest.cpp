@@ -10,16 +10,21 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
 #include <QUrl>
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "tests/support/ModalAnswers.h"
 #include "tests/support/QtTestMain.h"
 #include "tests/support/TempSettings.h"
 #include "ui/TarvikMainForm.h"
@@ -493,6 +498,46 @@ TEST_F(UiNotesBox, TheViewsOwnCopyKeysCopyNothing) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("first"));
 }
 
+// Selecting a row brings it into view, also when it is the selected row already and the list
+// was scrolled away from it, as undoing an edit does.
+TEST_F(UiNotesBox, SelectingARowScrollsItIntoViewEvenWhenItIsSelectedAlready) {
+    std::vector<Row> rows;
+    for (int i = 0; i < 300; ++i) {
+        rows.push_back({"note " + std::to_string(i), 1});
+    }
+    Fill(rows);
+    window->CurrentSettings().AutoSort = false;
+    struct Case {
+        const char* name;
+        std::function<void()> selectAgain;
+    };
+    const Case cases[] = {
+        {"SelectRow", [&] { box->SelectRow(5); }},
+        {"UndoOfAnEdit",
+         [&] {
+             test::AnswerNext<TfrmAddNote>([](TfrmAddNote& editor) {
+                 editor.edNote->setText(QStringLiteral("edited"));
+                 editor.accept();
+             });
+             window->Doc()->btnEditClick();
+             ASSERT_EQ(box->Model().RowText(5), "edited");
+             box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+             window->Doc()->Undo();
+         }},
+    };
+    const auto inView = [&](int row) { return box->viewport()->rect().contains(RowRect(row)); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box->SelectRow(5);
+        ASSERT_TRUE(inView(5));
+        box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+        ASSERT_FALSE(inView(5));
+        c.selectAgain();
+        EXPECT_EQ(box->SelectedRow(), 5);
+        EXPECT_TRUE(inView(5));
+    }
+}
+
 std::vector<std::string> RowTexts(const NotesModel& model) {
     std::vector<std::string> out;
     for (int row = 0; row < model.RowCount(); ++row) {
@@ -620,6 +665,51 @@ TEST(UiNoteWidths, TheWidestFollowsEveryChangeOfTheTexts) {
         larger.setPointSizeF(larger.pointSizeF() * 2);
         box.setFont(larger);
         EXPECT_EQ(widths.Widest(notes), measured());
+        notes.SetView(nullptr);
+    }
+}
+
+// The notes measured exactly in a pass are the only ones kept; once deletes or edits have taken
+// every one of them, the widest is among notes never measured, and a new pass must find it.
+TEST(UiNoteWidths, TheWidestIsFoundAgainWhenEveryMeasuredNoteIsGone) {
+    struct Case {
+        const char* name;
+        std::function<void(NoteList&, int)> takeAway;
+    };
+    const Case cases[] = {
+        {"Deleted", [](NoteList& notes, int index) { notes.Delete(index); }},
+        {"Shortened",
+         [](NoteList& notes, int index) {
+             notes.Replace(index, TNote{"i", "", "", npNormal});
+         }},
+    };
+    constexpr int kCount = 1500;
+    constexpr int kLengths = 97;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDropListBox box;
+        NoteList notes(&box);
+        NoteWidths& widths = box.Widths();
+        // Runs of one letter: a longer note is wider, so the widest is the longest.
+        std::multiset<std::size_t> lengths;
+        for (int i = 0; i < kCount; ++i) {
+            const std::size_t length = static_cast<std::size_t>(1 + i % kLengths);
+            notes.AddNote(std::string(length, 'W'), "", "", npNormal, false);
+            lengths.insert(length);
+        }
+        ASSERT_EQ(widths.Widest(notes), widths.Measure(std::string(kLengths, 'W')));
+        // Far more than a pass measures exactly, each time one of the longest.
+        for (int step = 0; step < 300; ++step) {
+            const std::size_t longest = *lengths.rbegin();
+            int index = 0;
+            while (notes.Item(index).Note.size() != longest) {
+                ++index;
+            }
+            c.takeAway(notes, index);
+            lengths.erase(std::prev(lengths.end()));
+            ASSERT_EQ(widths.Widest(notes), widths.Measure(std::string(*lengths.rbegin(), 'W')))
+                << "step " << step;
+        }
         notes.SetView(nullptr);
     }
 }

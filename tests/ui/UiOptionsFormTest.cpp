@@ -58,8 +58,8 @@ protected:
     }
 
     std::unique_ptr<TOptionsForm> Open() {
-        auto form =
-            std::make_unique<TOptionsForm>(nullptr, current, path.toStdString(), fileDialogs);
+        auto form = std::make_unique<TOptionsForm>(nullptr, current, IniFile(path.toStdString()),
+                                                   fileDialogs);
         form->show();
         return form;
     }
@@ -449,7 +449,7 @@ constexpr const char* kChildIniVariable = "TARVIK_TEST_READ_ONLY_INI";
 FailedOk OkOnUnwritableFile(const std::string& settingsPath, FileDialogMemory& fileDialogs) {
     FailedOk outcome;
     Settings current;
-    TOptionsForm form(nullptr, current, settingsPath, fileDialogs);
+    TOptionsForm form(nullptr, current, IniFile(settingsPath), fileDialogs);
     form.show();
     test::AnswerNext<QMessageBox>([&outcome](QMessageBox& box) {
         outcome.report = box.text();

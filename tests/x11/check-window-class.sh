@@ -7,16 +7,21 @@ prog=${1:?program}
 entry=${2:?desktop entry}
 work=$(mktemp -d /tmp/tarvik-x11.XXXXXX)
 xpid= app=
-trap '[ -n "$app" ] && kill "$app" 2>/dev/null; [ -n "$xpid" ] && kill "$xpid" 2>/dev/null; rm -rf "$work"' EXIT
+trap '[ -n "$app" ] && kill "$app" 2>/dev/null; [ -n "$xpid" ] && { kill "$xpid" 2>/dev/null; wait "$xpid" 2>/dev/null; }; rm -rf "$work"' EXIT
 cp "$prog" "$work/tarvik"
-for d in $(seq 300 399); do [ -e "/tmp/.X11-unix/X$d" ] || break; done
-Xvfb ":$d" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+# The server takes a free display itself and reports its number, so runs beside this one never
+# share a display. Without -noreset it resets when its last client (the probe below) leaves and
+# refuses the program's connection meanwhile.
+Xvfb -displayfd 3 -noreset -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xpid=$!
+# A busy machine (the rest of the suite runs beside this) can take seconds for each step below.
+for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
+d=$(tr -dc 0-9 <"$work/display")
+[ -n "$d" ] || { echo "Xvfb reported no display" >&2; exit 1; }
 export DISPLAY=":$d"
 unset WAYLAND_DISPLAY
 # The program keeps its window state; this run must not touch the user's.
 export XDG_STATE_HOME="$work/state"
-# A busy machine (the rest of the suite runs beside this) can take seconds for each step below.
 for _ in $(seq 300); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 xdpyinfo >/dev/null 2>&1 || { echo "Xvfb :$d did not start" >&2; exit 1; }
 (cd "$work" && QT_QPA_PLATFORM=xcb exec ./tarvik) >"$work/app.log" 2>&1 &

@@ -1,0 +1,244 @@
+// Any bytes as a run of list operations (add, insert, replace, delete, move, exchange, reorder,
+// sort, clear), each done to the note list and to a plain vector of notes: after every one both
+// hold the same notes in the same order, a refused index changes nothing, a sort leaves the
+// notes in order as the permutation it reports, and the texts the list announced as added and
+// removed add up to the texts it holds. Large notes make deletes and replacements leave enough
+// unused room for the list to compact its storage.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <numeric>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/NoteList.h"
+
+namespace {
+
+using tarvik::NoteList;
+using tarvik::TNote;
+
+// Takes bytes from the input front to back; zeros once it runs out.
+class Input {
+public:
+    Input(const std::uint8_t* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
+    bool Empty() const { return at_ >= size_; }
+    std::uint8_t Byte() { return at_ < size_ ? bytes_[at_++] : 0; }
+    int Index(int count) {
+        // Now and then one past either end, which the list must refuse.
+        const std::uint8_t b = Byte();
+        if (b == 255)
+            return -1;
+        if (b == 254)
+            return count;
+        return count == 0 ? 0 : b % count;
+    }
+    TNote Note() {
+        const std::uint8_t shape = Byte();
+        TNote note;
+        // A few letters, so that equal notes are common; sometimes up to 64 KiB.
+        const std::size_t length = (shape & 0x80) ? (shape & 0x7F) * 512 + 1 : shape % 4;
+        note.Note.assign(length, static_cast<char>('a' + Byte() % 3));
+        if (!note.Note.empty())
+            note.Note.back() = static_cast<char>(Byte());
+        if (shape & 0x40)
+            note.Comment.assign(static_cast<std::size_t>(Byte()), 'c');
+        if (shape & 0x20)
+            note.URL = "u" + std::to_string(Byte());
+        note.Priority = static_cast<tarvik::TNotePriority>(Byte() % 5);
+        return note;
+    }
+
+private:
+    const std::uint8_t* bytes_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
+// Counts the texts the list announces, as a view that keeps a measure over them does.
+class CountingView : public tarvik::IRowView {
+public:
+    std::map<std::string, long> texts;
+    bool unknown = false;
+
+    void ClearRows() override {}
+    void ResetRows(const NoteList&) override {}
+    void RowChanged(const NoteList&, int) override {}
+    void NoteTextAdded(std::string_view text) override { ++texts[std::string(text)]; }
+    void NoteTextRemoved(std::string_view text) override {
+        if (--texts[std::string(text)] < 0)
+            std::abort();  // a text removed that was never added
+    }
+    void NoteTextsUnknown() override { unknown = true; }
+};
+
+void Check(bool ok) {
+    if (!ok)
+        std::abort();
+}
+
+void CheckSame(const NoteList& list, const std::vector<TNote>& model, CountingView& view) {
+    Check(list.Count() == static_cast<int>(model.size()));
+    std::map<std::string, long> texts;
+    for (int i = 0; i < list.Count(); ++i) {
+        Check(list.Item(i) == model[static_cast<std::size_t>(i)]);
+        ++texts[model[static_cast<std::size_t>(i)].Note];
+    }
+    if (view.unknown) {
+        view.texts = texts;
+        view.unknown = false;
+        return;
+    }
+    std::erase_if(view.texts, [](const auto& kv) { return kv.second == 0; });
+    Check(view.texts == texts);
+}
+
+// Runs `op`, which must throw ListIndexError exactly when `refused`.
+template <class Op>
+void Guarded(bool refused, Op op) {
+    try {
+        op();
+    } catch (const tarvik::ListIndexError&) {
+        Check(refused);
+        return;
+    }
+    Check(!refused);
+}
+
+bool Valid(int index, int count) {
+    return index >= 0 && index < count;
+}
+
+void Sort(NoteList& list, std::vector<TNote>& model) {
+    std::vector<int> from;
+    list.Sort(from);
+    Check(from.size() == model.size());
+    std::vector<int> seen(from);
+    std::sort(seen.begin(), seen.end());
+    std::vector<int> all(model.size());
+    std::iota(all.begin(), all.end(), 0);
+    Check(seen == all);
+    std::vector<TNote> sorted;
+    for (const int k : from) sorted.push_back(model[static_cast<std::size_t>(k)]);
+    for (std::size_t k = 1; k < sorted.size(); ++k)
+        Check(tarvik::CompareNotes(sorted[k - 1], sorted[k]) <= 0);
+    model = std::move(sorted);
+}
+
+void Reorder(Input& in, NoteList& list, std::vector<TNote>& model) {
+    std::vector<int> from(model.size());
+    std::iota(from.begin(), from.end(), 0);
+    for (std::size_t k = from.size(); k > 1; --k) std::swap(from[k - 1], from[in.Byte() % k]);
+    const bool backwards = (in.Byte() & 1) != 0;
+    list.Reorder(from, backwards);
+    std::vector<TNote> next(model.size());
+    for (std::size_t k = 0; k < from.size(); ++k) {
+        const auto f = static_cast<std::size_t>(from[k]);
+        if (backwards)
+            next[f] = model[k];
+        else
+            next[k] = model[f];
+    }
+    model = std::move(next);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+    Input in(bytes, size);
+    CountingView view;
+    NoteList list(&view);
+    std::vector<TNote> model;
+    for (int ops = 0; !in.Empty() && ops < 200; ++ops) {
+        const int count = static_cast<int>(model.size());
+        switch (in.Byte() % 10) {
+            case 0: {
+                TNote note = in.Note();
+                list.AddNote(note.Note, note.Comment, note.URL, note.Priority,
+                             (in.Byte() & 1) != 0);
+                model.push_back(std::move(note));
+                break;
+            }
+            case 1: {
+                const int at = in.Index(count + 1);
+                const TNote note = in.Note();
+                const bool ok = at >= 0 && at <= count;
+                Guarded(!ok, [&] { list.Insert(at, note); });
+                if (ok)
+                    model.insert(model.begin() + at, note);
+                break;
+            }
+            case 2: {
+                const int at = in.Index(count);
+                const TNote note = in.Note();
+                Guarded(!Valid(at, count), [&] { list.Replace(at, note); });
+                if (Valid(at, count))
+                    model[static_cast<std::size_t>(at)] = note;
+                break;
+            }
+            case 3: {
+                // A note read from the list itself, which the replacement may free.
+                const int at = in.Index(count);
+                const int source = in.Index(count);
+                if (Valid(at, count) && Valid(source, count)) {
+                    list.Replace(at, list.Item(source));
+                    model[static_cast<std::size_t>(at)] = model[static_cast<std::size_t>(source)];
+                }
+                break;
+            }
+            case 4: {
+                const int at = in.Index(count);
+                Guarded(!Valid(at, count), [&] { list.Delete(at); });
+                if (Valid(at, count))
+                    model.erase(model.begin() + at);
+                break;
+            }
+            case 5: {
+                const int from = in.Index(count);
+                const int to = in.Index(count);
+                const bool ok = Valid(from, count) && Valid(to, count);
+                Guarded(!ok, [&] { list.Move(from, to); });
+                if (ok) {
+                    TNote note = model[static_cast<std::size_t>(from)];
+                    model.erase(model.begin() + from);
+                    model.insert(model.begin() + to, std::move(note));
+                }
+                break;
+            }
+            case 6: {
+                const int i = in.Index(count);
+                const int j = in.Index(count);
+                const bool ok = Valid(i, count) && Valid(j, count);
+                Guarded(!ok, [&] {
+                    if ((in.Byte() & 1) != 0)
+                        list.Exchange(i, j);
+                    else
+                        list.SwapNotes(i, j, true);
+                });
+                if (ok)
+                    std::swap(model[static_cast<std::size_t>(i)],
+                              model[static_cast<std::size_t>(j)]);
+                break;
+            }
+            case 7:
+                Reorder(in, list, model);
+                break;
+            case 8:
+                Sort(list, model);
+                break;
+            case 9:
+                if (in.Byte() % 8 == 0) {
+                    list.Clear();
+                    model.clear();
+                }
+                break;
+        }
+        CheckSame(list, model, view);
+    }
+    list.SetView(nullptr);
+    return 0;
+}
