@@ -153,8 +153,54 @@ void NoteList::CheckIndex(int i) const {
     }
 }
 
+NoteList::NoteList(IRowView* view) {
+    SetView(view);
+}
+
 NoteList::~NoteList() {
+    views_.clear();
     Clear();
+}
+
+void NoteList::SetView(IRowView* view) {
+    views_.clear();
+    AddView(view);
+}
+
+void NoteList::AddView(IRowView* view) {
+    if (view != nullptr) {
+        views_.push_back(view);
+    }
+}
+
+template <typename Call>
+void NoteList::Announce(const Call& call) const {
+    if (!Announcing()) {
+        return;
+    }
+    for (IRowView* view : views_) {
+        call(*view);
+    }
+}
+
+void NoteList::AnnounceReset(bool after, IRowView::Reset kind) const {
+    Announce([&](IRowView& view) {
+        if (after) {
+            view.RowsReset(*this, kind);
+        } else {
+            view.RowsAboutToBeReset(*this, kind);
+        }
+    });
+}
+
+NoteList::Rebuild::Rebuild(NoteList& notes) : notes_(notes) {
+    notes_.AnnounceReset(false, IRowView::Reset::Rebuilt);
+    ++notes_.rebuilding_;
+}
+
+NoteList::Rebuild::~Rebuild() {
+    --notes_.rebuilding_;
+    notes_.AnnounceReset(true, IRowView::Reset::Rebuilt);
 }
 
 NoteView NoteList::Item(int i) const {
@@ -165,25 +211,13 @@ NoteView NoteList::Item(int i) const {
 void NoteList::Replace(int i, NoteView note) {
     CheckIndex(i);
     const char* block = Store(note);
+    Announce([&](IRowView& view) { view.RowAboutToBeReplaced(*this, i); });
     NoteMayChange(i);
     const char*& slot = notes_[static_cast<std::size_t>(i)];
-    TextRemoved(slot);
     Retire(slot);
     slot = block;
-    TextAdded(block);
+    Announce([&](IRowView& view) { view.RowReplaced(*this, i); });
     CompactIfWasteful();
-}
-
-void NoteList::TextAdded(const char* block) {
-    if (view_ != nullptr) {
-        view_->NoteTextAdded(SortedPart(block).Note);
-    }
-}
-
-void NoteList::TextRemoved(const char* block) {
-    if (view_ != nullptr) {
-        view_->NoteTextRemoved(SortedPart(block).Note);
-    }
 }
 
 void NoteList::ReserveOrder() {
@@ -278,9 +312,16 @@ void NoteList::AppendNote(std::string_view Note, std::string_view Comment, std::
     // The order gets its room first, so that nothing can fail once the note is stored.
     ReserveOrder();
     const char* block = Store(NoteView(Note, Comment, URL, Priority));
+    const int at = Count();
+    Announce([&](IRowView& view) { view.RowsAboutToBeInserted(*this, at, at); });
     notes_.push_back(block);
     NoteAppended();
-    TextAdded(block);
+    if (rebuilding_ > 0) {
+        for (IRowView* view : views_) {
+            view->RowAppendedInReset(*this, at);
+        }
+    }
+    Announce([&](IRowView& view) { view.RowsInserted(*this, at, at); });
 }
 
 void NoteList::SwapNotes(int I, int J, bool Refresh) {
@@ -293,23 +334,36 @@ void NoteList::SwapNotes(int I, int J, bool Refresh) {
 void NoteList::Exchange(int I, int J) {
     CheckIndex(I);
     CheckIndex(J);
-    if (I != J) {
-        order_ = Order::Unknown;
+    if (I == J) {
+        return;
     }
-    std::swap(notes_[static_cast<std::size_t>(I)], notes_[static_cast<std::size_t>(J)]);
+    order_ = Order::Unknown;
+    if (!Announcing()) {
+        std::swap(notes_[static_cast<std::size_t>(I)], notes_[static_cast<std::size_t>(J)]);
+        return;
+    }
+    // Told as moves, which a view can follow row by row: one for neighbours, two otherwise.
+    const int lo = std::min(I, J);
+    const int hi = std::max(I, J);
+    MoveNote(lo, hi);
+    if (hi - lo > 1) {
+        MoveNote(hi - 1, lo);
+    }
 }
 
 void NoteList::Delete(int i) {
     CheckIndex(i);
     const char* block = notes_[static_cast<std::size_t>(i)];
-    TextRemoved(block);
+    Announce([&](IRowView& view) { view.RowsAboutToBeRemoved(*this, i, i); });
     notes_.erase(notes_.begin() + i);
     Retire(block);
     NoteRemoved(i);
+    Announce([&](IRowView& view) { view.RowsRemoved(*this, i, i); });
     CompactIfWasteful();
 }
 
 void NoteList::Clear() {
+    AnnounceReset(false, IRowView::Reset::Rebuilt);
     notes_.clear();
     chunks_.clear();
     usedInLast_ = 0;
@@ -317,9 +371,7 @@ void NoteList::Clear() {
     liveBytes_ = 0;
     deadBytes_ = 0;
     order_ = Order::Strict;
-    if (view_ != nullptr) {
-        view_->NoteTextsUnknown();
-    }
+    AnnounceReset(true, IRowView::Reset::Rebuilt);
 }
 
 namespace {
@@ -447,7 +499,9 @@ void NoteList::SortInto(std::vector<int>* from) {
         return;
     }
     if (order_ != Order::Strict && notes_.size() >= 2) {
-        SortAll(from);
+        // The views are told where each note came from.
+        std::vector<int> told;
+        SortAll(from == nullptr && Announcing() ? &told : from);
         return;
     }
     if (from != nullptr) {
@@ -486,11 +540,8 @@ bool NoteList::PlaceOutOfOrder(std::vector<int>* from) {
         }
     }
     const int to = lo;
-    const auto at = [this](int i) { return notes_.begin() + i; };
-    if (to < x) {
-        std::rotate(at(to), at(x), at(x + 1));
-    } else if (x < to) {
-        std::rotate(at(x), at(x + 1), at(to + 1));
+    if (x != to) {
+        MoveNote(x, to);
     }
     if (from != nullptr) {
         from->resize(notes_.size());
@@ -536,6 +587,13 @@ void NoteList::SortAll(std::vector<int>* from) {
     }
     order_ = strict ? Order::Strict : Order::Unknown;
 
+    if (from != nullptr) {
+        from->resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            (*from)[k] = static_cast<int>(a[k].at);
+        }
+    }
+    Announce([&](IRowView& view) { view.RowsAboutToBeReordered(*this); });
     // The keys are spent: each holds its note's block now, so that no copy of the order is needed.
     for (Keyed& e : a) {
         e.key = reinterpret_cast<std::uintptr_t>(notes_[e.at]);
@@ -544,10 +602,7 @@ void NoteList::SortAll(std::vector<int>* from) {
         notes_[k] = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(a[k].key));
     }
     if (from != nullptr) {
-        from->resize(n);
-        for (std::size_t k = 0; k < n; ++k) {
-            (*from)[k] = static_cast<int>(a[k].at);
-        }
+        Announce([&](IRowView& view) { view.RowsReordered(*this, *from); });
     }
 }
 
@@ -557,9 +612,10 @@ void NoteList::Insert(int index, NoteView note) {
     }
     ReserveOrder();
     const char* block = Store(note);
+    Announce([&](IRowView& view) { view.RowsAboutToBeInserted(*this, index, index); });
     notes_.insert(notes_.begin() + index, block);
     NoteMoved(-1, index);
-    TextAdded(block);
+    Announce([&](IRowView& view) { view.RowsInserted(*this, index, index); });
 }
 
 void NoteList::Move(int from, int to) {
@@ -567,13 +623,19 @@ void NoteList::Move(int from, int to) {
     CheckIndex(to);
     if (from != to) {
         NoteMoved(from, to);
+        MoveNote(from, to);
     }
+}
+
+void NoteList::MoveNote(int from, int to) {
+    Announce([&](IRowView& view) { view.RowAboutToBeMoved(*this, from, to); });
     const auto at = [this](int i) { return notes_.begin() + i; };
     if (from < to) {
         std::rotate(at(from), at(from + 1), at(to + 1));
-    } else if (to < from) {
+    } else {
         std::rotate(at(to), at(from), at(from + 1));
     }
+    Announce([&](IRowView& view) { view.RowMoved(*this, from, to); });
 }
 
 void NoteList::Reorder(const std::vector<int>& from, bool backwards) {
@@ -591,6 +653,16 @@ void NoteList::Reorder(const std::vector<int>& from, bool backwards) {
     }
     order_ = Order::Unknown;
     const std::vector<const char*> before(notes_);
+    // The views hear the forward form: note k came from told[k].
+    std::vector<int> inverse;
+    if (backwards && Announcing()) {
+        inverse.resize(from.size());
+        for (std::size_t k = 0; k < from.size(); ++k) {
+            inverse[static_cast<std::size_t>(from[k])] = static_cast<int>(k);
+        }
+    }
+    const std::vector<int>& told = backwards ? inverse : from;
+    Announce([&](IRowView& view) { view.RowsAboutToBeReordered(*this); });
     for (std::size_t k = 0; k < from.size(); ++k) {
         const auto i = static_cast<std::size_t>(from[k]);
         if (backwards) {
@@ -599,6 +671,7 @@ void NoteList::Reorder(const std::vector<int>& from, bool backwards) {
             notes_[k] = before[i];
         }
     }
+    Announce([&](IRowView& view) { view.RowsReordered(*this, told); });
 }
 
 // A note put in at `to` (from -1: a new one) leaves the others in their order.
@@ -644,21 +717,16 @@ void NoteList::NoteRemoved(int i) {
 
 void NoteList::RefreshNotes(const std::vector<int>& Rows) {
     if (Rows.size() == 1 && Rows[0] == -1) {
-        if (view_ == nullptr) {
-            return;
-        }
-        view_->ResetRows(*this);
+        AnnounceReset(false, IRowView::Reset::Refreshed);
+        AnnounceReset(true, IRowView::Reset::Refreshed);
         return;
     }
     // Every row is checked first so that a bad index leaves the view untouched.
     for (int i : Rows) {
         CheckIndex(i);
     }
-    if (view_ == nullptr) {
-        return;
-    }
     for (int i : Rows) {
-        view_->RowChanged(*this, i);
+        Announce([&](IRowView& view) { view.RowChanged(*this, i); });
     }
 }
 

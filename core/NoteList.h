@@ -45,13 +45,28 @@ struct SortReport {
 // The one ordered list of notes. It owns its notes; indexes are those of the view's rows.
 class NoteList {
 public:
-    explicit NoteList(IRowView* view = nullptr) : view_(view) {}
+    explicit NoteList(IRowView* view = nullptr);
     ~NoteList();
     NoteList(const NoteList&) = delete;
     NoteList& operator=(const NoteList&) = delete;
 
-    void SetView(IRowView* view) { view_ = view; }
-    IRowView* View() const { return view_; }
+    // The views told of every change, in the order they were added. SetView leaves only `view`
+    // (none for nullptr).
+    void SetView(IRowView* view);
+    void AddView(IRowView* view);
+
+    // While one lives, the list is rebuilt as one reset: its views hear of the reset when it
+    // starts and when it ends, and of nothing in between but the notes appended (a load).
+    class Rebuild {
+    public:
+        explicit Rebuild(NoteList& notes);
+        ~Rebuild();
+        Rebuild(const Rebuild&) = delete;
+        Rebuild& operator=(const Rebuild&) = delete;
+
+    private:
+        NoteList& notes_;
+    };
 
     int Count() const { return static_cast<int>(notes_.size()); }
     // Note i where the list keeps it. Its texts stay valid while the list only grows and
@@ -116,8 +131,13 @@ private:
     void NoteMayChange(int i);
     void NoteRemoved(int i);
     void NoteMoved(int from, int to);
-    void TextAdded(const char* block);
-    void TextRemoved(const char* block);
+    // Whether the views hear of single changes now: there are some, and no rebuild is running.
+    bool Announcing() const { return !views_.empty() && rebuilding_ == 0; }
+    template <typename Call>
+    void Announce(const Call& call) const;
+    void AnnounceReset(bool after, IRowView::Reset kind) const;
+    // Takes the note at `from` to `to` with no checks, announced.
+    void MoveNote(int from, int to);
     // Room in the order for one more note.
     void ReserveOrder();
     // A new block holding `note`, with nothing else changed should it fail.
@@ -136,7 +156,8 @@ private:
     std::size_t heldBytes_ = 0;
     std::size_t liveBytes_ = 0;
     std::size_t deadBytes_ = 0;
-    IRowView* view_;
+    std::vector<IRowView*> views_;
+    int rebuilding_ = 0;
 
     // What is known of the order, so that a sort whose result is certain does not run the full
     // steps. Strict: every note compares less than the next. OneOutOfOrder: the notes other than

@@ -434,27 +434,22 @@ ReadResult ReadNotesFile(const std::string& fileName, NoteList& list, bool autoS
         ReportFileError(report, kReadErrorCaption, fileName, err);
         return {ReadEnd::Cut, {walk.links, {}}};
     }
+    // One reset for the whole load, which ends also when the reading stops on an error: the
+    // notes read so far stay, and the rows show exactly them.
+    const NoteList::Rebuild rebuild(list);
     NotesReader reader(list);
-    try {
-        err = FeedFile(fd, reader);
-        if (err != 0) {
-            // The notes read so far stay; the rows must show exactly them.
-            ReportFileError(report, kReadErrorCaption, fileName, err);
-            list.RefreshNotes({-1});
-            return {ReadEnd::Cut, result.file};
-        }
-        reader.Finish();
-    } catch (...) {
-        list.RefreshNotes({-1});
-        throw;
+    err = FeedFile(fd, reader);
+    if (err != 0) {
+        ReportFileError(report, kReadErrorCaption, fileName, err);
+        return {ReadEnd::Cut, result.file};
     }
+    reader.Finish();
     if (reader.BytesAfterEnd()) {
         result.end = ReadEnd::Cut;
     }
     if (autoSort) {
         list.Sort();
     }
-    list.RefreshNotes({-1});
     return result;
 }
 

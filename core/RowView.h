@@ -1,34 +1,48 @@
 #pragma once
 
-#include <string_view>
+#include <vector>
 
 namespace tarvik {
 
 class NoteList;
 
-// What the note list needs of a view: rows that show its notes' texts, and word of every text
-// that comes and goes. The list knows nothing else of the screen.
+// How the note list tells its views of every change: once before it (the list still as it was)
+// and once after it (the list as it is now), in the order and with the arguments a Qt model
+// hands to its begin and end calls. Nothing else reaches a view's rows: whoever changes the
+// list, the list announces the change itself. Every call names the list, whose notes a view may
+// read during the call.
 class IRowView {
 public:
     virtual ~IRowView() = default;
 
-    // Removes every row; afterwards no row is selected.
-    virtual void ClearRows() = 0;
-    // The view gets one row for each note of `notes`, row i showing note i, and may read the
-    // notes' texts from `notes` until the next reset; afterwards no row is selected.
-    virtual void ResetRows(const NoteList& notes) = 0;
-    // Row `index` shows the current text of note `index` of `notes`; the selected row index stays
-    // what it was.
-    virtual void RowChanged(const NoteList& notes, int index) = 0;
+    // Notes first..last (new indexes) are to be inserted / were inserted.
+    virtual void RowsAboutToBeInserted(const NoteList& /*notes*/, int /*first*/, int /*last*/) {}
+    virtual void RowsInserted(const NoteList& /*notes*/, int /*first*/, int /*last*/) {}
+    // Notes first..last are to be removed / were removed; the notes behind them moved up.
+    virtual void RowsAboutToBeRemoved(const NoteList& /*notes*/, int /*first*/, int /*last*/) {}
+    virtual void RowsRemoved(const NoteList& /*notes*/, int /*first*/, int /*last*/) {}
+    // The note at `from` is to be taken out and put back at `to` / was; the notes between
+    // close up. `from` differs from `to`.
+    virtual void RowAboutToBeMoved(const NoteList& /*notes*/, int /*from*/, int /*to*/) {}
+    virtual void RowMoved(const NoteList& /*notes*/, int /*from*/, int /*to*/) {}
+    // Note `index` is to be replaced by another note / was.
+    virtual void RowAboutToBeReplaced(const NoteList& /*notes*/, int /*index*/) {}
+    virtual void RowReplaced(const NoteList& /*notes*/, int /*index*/) {}
+    // Row `index` is asked to show its note again; the note is the same.
+    virtual void RowChanged(const NoteList& /*notes*/, int /*index*/) {}
+    // The whole list is to be reordered / was: note k is now note from[k] of the order before.
+    virtual void RowsAboutToBeReordered(const NoteList& /*notes*/) {}
+    virtual void RowsReordered(const NoteList& /*notes*/, const std::vector<int>& /*from*/) {}
 
-    // Every note text that enters or leaves the list, whether or not its row is refreshed yet, so
-    // that a view can keep a measure over all texts up to date one text at a time: a note added
-    // or inserted, the old and the new text of a replaced note, a deleted note.
-    virtual void NoteTextAdded(std::string_view /*text*/) {}
-    virtual void NoteTextRemoved(std::string_view /*text*/) {}
-    // The texts changed without word of each (cleared, or handed out for changing): such a
-    // measure must start again from the notes.
-    virtual void NoteTextsUnknown() {}
+    // What a reset stands for: the notes themselves come anew (cleared, loaded), or the same
+    // notes are shown afresh (a full refresh), so that a measure over their texts still holds.
+    enum class Reset { Rebuilt, Refreshed };
+    // Anything may change / changed; afterwards the view has no row selected.
+    virtual void RowsAboutToBeReset(const NoteList& /*notes*/, Reset /*kind*/) {}
+    virtual void RowsReset(const NoteList& /*notes*/, Reset /*kind*/) {}
+    // Inside a rebuild, for a view that keeps a measure over the texts and would rather read each
+    // while its bytes are fresh: note `index` was appended. Its row comes with the reset.
+    virtual void RowAppendedInReset(const NoteList& /*notes*/, int /*index*/) {}
 };
 
 }  // namespace tarvik

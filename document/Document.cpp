@@ -12,11 +12,7 @@ std::string NamedCaption(const std::string& fileName) {
     return kNamedCaptionPrefix + FilePart(fileName);
 }
 
-Document::Document(DocumentContext context) : ctx_(std::move(context)) {
-    if (ctx_.notes.View() == nullptr) {
-        ctx_.notes.SetView(&ctx_.view);
-    }
-}
+Document::Document(DocumentContext context) : ctx_(std::move(context)) {}
 
 // ---- File commands -------------------------------------------------------------------------
 
@@ -48,7 +44,6 @@ bool Document::ClearList() {
     if (!ConfirmDiscard()) {
         return false;
     }
-    ctx_.view.ClearRows();
     ctx_.notes.Clear();
     history_.Clear(false);
     ctx_.view.ResizeNotes();
@@ -231,9 +226,7 @@ void Document::btnEditClick() {
                  static_cast<TNotePriority>(editor->PriorityIndex())};
     ctx_.notes.Replace(sel, edited);
     std::vector<int> sortedFrom;
-    if (!ctx_.settings.AutoSort) {
-        ctx_.notes.RefreshNotes({sel});
-    } else {
+    if (ctx_.settings.AutoSort) {
         ctx_.notes.Sort(sortedFrom);
         ctx_.notes.RefreshNotes({-1});
     }
@@ -262,7 +255,7 @@ void Document::acJumpExecute() {
 
 void Document::btnUpClick() {
     const int i = ctx_.view.SelectedRow();
-    ctx_.notes.SwapNotes(i, i - 1, true);
+    ctx_.notes.SwapNotes(i, i - 1, false);
     ctx_.view.SelectRow(i - 1);
     MarkModified();
     Remember(UndoStep::Moved(i, i - 1));
@@ -270,7 +263,7 @@ void Document::btnUpClick() {
 
 void Document::btnDownClick() {
     const int i = ctx_.view.SelectedRow();
-    ctx_.notes.SwapNotes(i, i + 1, true);
+    ctx_.notes.SwapNotes(i, i + 1, false);
     ctx_.view.SelectRow(i + 1);
     MarkModified();
     Remember(UndoStep::Moved(i, i + 1));
@@ -278,10 +271,10 @@ void Document::btnDownClick() {
 
 void Document::btnUppClick() {
     const int i = ctx_.view.SelectedRow();
-    for (int k = i; k >= 1; --k) {
-        ctx_.notes.SwapNotes(k, k - 1, false);
+    // The chain of exchanges that takes the note to the top, as one move.
+    if (i > 0) {
+        ctx_.notes.Move(i, 0);
     }
-    ctx_.notes.RefreshNotes({-1});
     const bool any = ctx_.view.RowCount() > 0;
     if (any) {
         ctx_.view.SelectRow(0);
@@ -294,10 +287,10 @@ void Document::btnUppClick() {
 void Document::btnDownnClick() {
     const int i = ctx_.view.SelectedRow();
     const int n = ctx_.view.RowCount();
-    for (int k = i; k <= n - 2; ++k) {
-        ctx_.notes.SwapNotes(k, k + 1, false);
+    // With no note selected there is nothing to move: the index error the exchanges met.
+    if (i < n - 1) {
+        ctx_.notes.Move(i, n - 1);
     }
-    ctx_.notes.RefreshNotes({-1});
     const int last = ctx_.view.RowCount() - 1;
     if (last >= 0) {
         ctx_.view.SelectRow(last);

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/FileError.h"
-#include "core/RowView.h"
 
 namespace tarvik {
 
@@ -13,31 +12,21 @@ namespace tarvik {
 // (note, comment, link) are the notes file's Windows-1251 bytes; file names are bytes in the
 // locale's encoding. The window side converts each kind once.
 
-// The list view: the three row operations plus selection, row count and the scroll-range step.
-class INotesView : public IRowView {
+// The list view as the commands see it: its selection and its sideways range. Its rows follow
+// the note list, which tells the view of every change itself (core/RowView.h).
+class INotesView {
 public:
+    virtual ~INotesView() = default;
+
+    // As many as the list has notes.
     virtual int RowCount() const = 0;
     // -1 when no row is selected.
     virtual int SelectedRow() const = 0;
-    // Does nothing when `row` is already selected; otherwise selects it and scrolls it into view.
+    // Selects `row` (when it is not selected already) and scrolls it into view.
     virtual void SelectRow(int row) = 0;
-    // Recomputes the sideways scroll range from the row texts and repaints.
+    // Recomputes the sideways scroll range from the note texts and repaints.
     virtual void ResizeNotes() = 0;
-    // Widens the sideways scroll range when `text` would not fit in it, and repaints; never
-    // narrows it, so it costs one measurement where ResizeNotes may measure every row.
-    virtual void WidenFor(const std::string& text) = 0;
     virtual void ClearSelection() = 0;
-
-    // Row steps of undo and redo, which touch only the rows a step changed, where a rebuild would
-    // make the view forget the selection and look at every row again. The notes have already
-    // taken the step; `text` is the note's text for a view that keeps copies.
-    // Puts a row with `text` at `index` (0 to RowCount()); the rows from there on move down.
-    virtual void InsertRow(int index, const std::string& text) = 0;
-    // Removes the row at `index`; the rows behind it move up.
-    virtual void RemoveRow(int index) = 0;
-    // Row k takes the text of row from[k]; with `backwards`, row from[k] takes that of row k.
-    // Afterwards no row is selected.
-    virtual void ReorderRows(const std::vector<int>& from, bool backwards) = 0;
 };
 
 // The nine actions whose availability the tick manages.

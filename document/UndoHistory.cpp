@@ -18,30 +18,13 @@ std::size_t HeapBytes(const TNote& note) {
     return HeapBytes(note.Note) + HeapBytes(note.Comment) + HeapBytes(note.URL);
 }
 
-// The order the notes take when the note at `from` moves to `to`: note k comes from order[k].
-std::vector<int> Rotation(int count, int from, int to) {
-    std::vector<int> order(static_cast<std::size_t>(count));
-    std::iota(order.begin(), order.end(), 0);
-    const auto at = [&order](int i) { return order.begin() + i; };
-    if (from < to) {
-        std::rotate(at(from), at(from + 1), at(to + 1));
-    } else {
-        std::rotate(at(to), at(from), at(from + 1));
-    }
-    return order;
-}
-
-// Takes the note at `from` to `to`, in the list and its rows, and selects it there. A move to the
-// next row rewrites the two rows, as Up and Down do.
+// Takes the note at `from` to `to` and selects it there.
 void Shift(NoteList& notes, INotesView& view, int from, int to) {
     if (from < 0) {
         return;  // the command found no note to move in an empty list
     }
-    if (from - to == 1 || to - from == 1) {
-        notes.SwapNotes(from, to, true);
-    } else if (from != to) {
+    if (from != to) {
         notes.Move(from, to);
-        view.ReorderRows(Rotation(notes.Count(), from, to), false);
     }
     view.SelectRow(to);
 }
@@ -78,15 +61,12 @@ void TakeSort(UndoStep& step, const std::vector<int>& sortedFrom) {
     step.target = step.order.NewIndexOf(step.index);
 }
 
-// Reorders the notes and their rows alike.
-void Reorder(NoteList& notes, INotesView& view, const Reordering& order, bool backwards) {
+void Reorder(NoteList& notes, const Reordering& order, bool backwards) {
     if (order.Empty()) {
         return;
     }
     std::vector<int> scratch;
-    const std::vector<int>& from = order.From(scratch);
-    notes.Reorder(from, backwards);
-    view.ReorderRows(from, backwards);
+    notes.Reorder(order.From(scratch), backwards);
 }
 
 }  // namespace
@@ -208,50 +188,42 @@ std::size_t UndoStep::Bytes() const {
     return sizeof(UndoStep) + HeapBytes(before) + HeapBytes(after) + order.Bytes();
 }
 
-// Only the rows a step changed are touched. The sideways range only ever widens for a text a step
-// brings back: after a removal it stays as it was, as it does after Delete.
+// Only the notes a step changed are touched, and the list tells its views of each change. A
+// whole reordering ends in a full refresh, as the Sort command does: no row is selected after it.
 void UndoStep::Undo(NoteList& notes, INotesView& view) const {
     switch (kind) {
         case Kind::Add:
             if (order.Empty()) {
                 notes.Delete(target);
-                view.RemoveRow(target);
+                view.ClearSelection();
             } else {
-                Reorder(notes, view, order, true);
+                Reorder(notes, order, true);
                 notes.Delete(index);
-                view.RemoveRow(index);
+                notes.RefreshNotes({-1});
             }
-            view.ClearSelection();
             break;
         case Kind::Edit:
             if (!order.Empty()) {
-                Reorder(notes, view, order, true);
+                Reorder(notes, order, true);
                 notes.Replace(index, before);
-                notes.RefreshNotes({index});
-            } else if (target != index) {
-                notes.Replace(target, before);
-                notes.Move(target, index);
-                view.RemoveRow(target);
-                view.InsertRow(index, before.Note);
             } else {
-                notes.Replace(index, before);
-                notes.RefreshNotes({index});
+                notes.Replace(target, before);
+                if (target != index) {
+                    notes.Move(target, index);
+                }
             }
             view.SelectRow(index);
-            view.WidenFor(before.Note);
             break;
         case Kind::Delete:
             notes.Insert(index, before);
-            view.InsertRow(index, before.Note);
             view.SelectRow(index);
-            view.WidenFor(before.Note);
             break;
         case Kind::Move:
             Shift(notes, view, target, index);
             break;
         case Kind::Sort:
-            Reorder(notes, view, order, true);
-            view.ClearSelection();
+            Reorder(notes, order, true);
+            notes.RefreshNotes({-1});
             break;
     }
 }
@@ -261,41 +233,31 @@ void UndoStep::Redo(NoteList& notes, INotesView& view) const {
         case Kind::Add:
             if (order.Empty()) {
                 notes.Insert(target, after);
-                view.InsertRow(target, after.Note);
             } else {
                 notes.Insert(index, after);
-                view.InsertRow(index, after.Note);
-                Reorder(notes, view, order, false);
+                Reorder(notes, order, false);
             }
             view.SelectRow(target);
-            view.WidenFor(after.Note);
             break;
         case Kind::Edit:
             notes.Replace(index, after);
             if (!order.Empty()) {
-                notes.RefreshNotes({index});
-                Reorder(notes, view, order, false);
+                Reorder(notes, order, false);
             } else if (target != index) {
                 notes.Move(index, target);
-                view.RemoveRow(index);
-                view.InsertRow(target, after.Note);
-            } else {
-                notes.RefreshNotes({index});
             }
             view.SelectRow(target);
-            view.WidenFor(after.Note);
             break;
         case Kind::Delete:
             notes.Delete(index);
-            view.RemoveRow(index);
             view.ClearSelection();
             break;
         case Kind::Move:
             Shift(notes, view, index, target);
             break;
         case Kind::Sort:
-            Reorder(notes, view, order, false);
-            view.ClearSelection();
+            Reorder(notes, order, false);
+            notes.RefreshNotes({-1});
             break;
     }
 }

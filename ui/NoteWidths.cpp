@@ -56,6 +56,37 @@ void NoteWidths::SetFont(const QFont& font) {
     gathering_ = gathering_ && gatheredCount_ == 0;
 }
 
+void NoteWidths::RowsInserted(const NoteList& notes, int first, int last) {
+    for (int i = first; i <= last; ++i) {
+        TextAdded(notes.Item(i).Note);
+    }
+}
+
+void NoteWidths::RowsAboutToBeRemoved(const NoteList& notes, int first, int last) {
+    for (int i = first; i <= last; ++i) {
+        TextRemoved(notes.Item(i).Note);
+    }
+}
+
+void NoteWidths::RowAboutToBeReplaced(const NoteList& notes, int index) {
+    TextRemoved(notes.Item(index).Note);
+}
+
+void NoteWidths::RowReplaced(const NoteList& notes, int index) {
+    TextAdded(notes.Item(index).Note);
+}
+
+// A refresh shows the same notes again; only new notes make the texts unknown.
+void NoteWidths::RowsAboutToBeReset(const NoteList&, Reset kind) {
+    if (kind == Reset::Rebuilt) {
+        TextsUnknown();
+    }
+}
+
+void NoteWidths::RowAppendedInReset(const NoteList& notes, int index) {
+    TextAdded(notes.Item(index).Note);
+}
+
 void NoteWidths::TextsUnknown() {
     known_ = false;
     gathering_ = true;

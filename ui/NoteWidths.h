@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/RowView.h"
+
 namespace tarvik {
 class NoteList;
 }
@@ -23,9 +25,22 @@ namespace tarvik::ui {
 // ones whose per-byte estimate is among the largest are measured exactly, and from then on every
 // text at least as wide as the narrowest of them counts. When the last of them leaves, the next
 // question of the widest makes a new pass.
-class NoteWidths {
+//
+// It hears of the texts as the note list's views do: it is one of them.
+class NoteWidths : public IRowView {
 public:
     NoteWidths();
+    // The candidates it gathers refer to it.
+    NoteWidths(const NoteWidths&) = delete;
+    NoteWidths& operator=(const NoteWidths&) = delete;
+
+    // IRowView: the texts that come and go.
+    void RowsInserted(const NoteList& notes, int first, int last) override;
+    void RowsAboutToBeRemoved(const NoteList& notes, int first, int last) override;
+    void RowAboutToBeReplaced(const NoteList& notes, int index) override;
+    void RowReplaced(const NoteList& notes, int index) override;
+    void RowsAboutToBeReset(const NoteList& notes, Reset kind) override;
+    void RowAppendedInReset(const NoteList& notes, int index) override;
 
     // The font the widths are measured in; a new font needs a new pass.
     void SetFont(const QFont& font);

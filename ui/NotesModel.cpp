@@ -1,8 +1,5 @@
 #include "ui/NotesModel.h"
 
-#include <stdexcept>
-#include <string>
-
 #include "core/NoteList.h"
 #include "ui/NoteWidths.h"
 #include "ui/TextCodec.h"
@@ -10,7 +7,11 @@
 namespace tarvik::ui {
 
 int NotesModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : rows_;
+    return parent.isValid() ? 0 : RowCount();
+}
+
+int NotesModel::RowCount() const {
+    return notes_ != nullptr ? notes_->Count() : 0;
 }
 
 QVariant NotesModel::data(const QModelIndex& index, int role) const {
@@ -18,65 +19,90 @@ QVariant NotesModel::data(const QModelIndex& index, int role) const {
         role != Qt::DisplayRole) {
         return {};
     }
-    // The view asks for the text only to search rows by their start; a huge row need not be
-    // converted whole for that.
+    // A huge row need not be converted whole for whoever asks for its text.
     return FromNoteBytes(RowText(index.row()).substr(0, NoteWidths::kLayoutLimit));
 }
 
 std::string_view NotesModel::RowText(int row) const {
-    if (notes_ == nullptr || row < 0 || row >= rows_ || row >= notes_->Count()) {
+    if (row < 0 || row >= RowCount()) {
         return {};
     }
     return notes_->Item(row).Note;
 }
 
-void NotesModel::CheckRow(int row, int end, const char* what) const {
-    if (row < 0 || row >= end) {
-        throw std::out_of_range(std::string("NotesModel::") + what);
-    }
-}
-
-void NotesModel::ClearRows() {
+void NotesModel::ShowNotes(const NoteList* notes) {
     beginResetModel();
-    rows_ = 0;
+    notes_ = notes;
     endResetModel();
 }
 
-void NotesModel::ResetRows(const NoteList& notes) {
-    beginResetModel();
-    notes_ = &notes;
-    rows_ = notes.Count();
-    endResetModel();
+void NotesModel::RowsAboutToBeInserted(const NoteList&, int first, int last) {
+    beginInsertRows(QModelIndex(), first, last);
 }
 
-void NotesModel::RowChanged(int row) {
-    CheckRow(row, rows_, "RowChanged");
-    const QModelIndex changed = index(row);
-    emit dataChanged(changed, changed, {Qt::DisplayRole});
-}
-
-void NotesModel::InsertRow(int row) {
-    CheckRow(row, rows_ + 1, "InsertRow");
-    beginInsertRows(QModelIndex(), row, row);
-    ++rows_;
+void NotesModel::RowsInserted(const NoteList&, int, int) {
     endInsertRows();
 }
 
-void NotesModel::RemoveRow(int row) {
-    CheckRow(row, rows_, "RemoveRow");
-    beginRemoveRows(QModelIndex(), row, row);
-    --rows_;
+void NotesModel::RowsAboutToBeRemoved(const NoteList&, int first, int last) {
+    beginRemoveRows(QModelIndex(), first, last);
+}
+
+void NotesModel::RowsRemoved(const NoteList&, int, int) {
     endRemoveRows();
 }
 
-void NotesModel::ReorderRows(const std::vector<int>& from, bool /*backwards*/) {
-    if (from.size() != static_cast<std::size_t>(rows_)) {
-        throw std::invalid_argument("NotesModel::ReorderRows");
+// Qt names the row the moved one goes before, counted before the move.
+void NotesModel::RowAboutToBeMoved(const NoteList&, int from, int to) {
+    beginMoveRows(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to);
+}
+
+void NotesModel::RowMoved(const NoteList&, int, int) {
+    endMoveRows();
+}
+
+void NotesModel::RowShown(int row) {
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed);
+}
+
+void NotesModel::RowReplaced(const NoteList&, int index) {
+    RowShown(index);
+}
+
+void NotesModel::RowChanged(const NoteList&, int index) {
+    RowShown(index);
+}
+
+void NotesModel::RowsAboutToBeReordered(const NoteList&) {
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    reordered_ = persistentIndexList();
+}
+
+// The persistent indexes follow their notes; the few there are (the selection, the current
+// row) are looked up in the reverse of `from`.
+void NotesModel::RowsReordered(const NoteList&, const std::vector<int>& from) {
+    if (!reordered_.isEmpty()) {
+        std::vector<int> to(from.size());
+        for (std::size_t k = 0; k < from.size(); ++k) {
+            to[static_cast<std::size_t>(from[k])] = static_cast<int>(k);
+        }
+        QModelIndexList moved;
+        moved.reserve(reordered_.size());
+        for (const QModelIndex& old : reordered_) {
+            moved.append(index(to[static_cast<std::size_t>(old.row())]));
+        }
+        changePersistentIndexList(reordered_, moved);
+        reordered_.clear();
     }
-    for (const int row : from) {
-        CheckRow(row, rows_, "ReorderRows");
-    }
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void NotesModel::RowsAboutToBeReset(const NoteList&, Reset) {
     beginResetModel();
+}
+
+void NotesModel::RowsReset(const NoteList&, Reset) {
     endResetModel();
 }
 

@@ -4,17 +4,19 @@
 #include <string_view>
 #include <vector>
 
+#include "core/RowView.h"
+
 namespace tarvik {
 class NoteList;
 }
 
 namespace tarvik::ui {
 
-// The rows of the note list. A row holds no text of its own: row i shows note i of the list the
-// rows were last reset from, so a rebuild of a million rows copies nothing. The number of rows
-// is the model's own and changes only through the row operations, so a note added without a
-// refresh has no row until the next one.
-class NotesModel : public QAbstractListModel {
+// The rows of the note list, as Qt's views see them: row i is note i of the list shown, read from
+// the list whenever asked, so that a rebuild of a million rows copies nothing. The model keeps no
+// count of its own: the list announces every change before and after it, and each announcement
+// is the Qt model call of the same meaning, in the same place.
+class NotesModel : public QAbstractListModel, public IRowView {
     Q_OBJECT
 public:
     explicit NotesModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
@@ -22,27 +24,34 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-    int RowCount() const { return rows_; }
-    // The text row `row` shows; empty for a row whose note is gone until the next refresh.
-    std::string_view RowText(int row) const;
+    // The rows show `notes` from now on (none for nullptr): a reset. The caller has the list
+    // announce its changes to this model for as long as it is shown.
+    void ShowNotes(const NoteList* notes);
     const NoteList* Notes() const { return notes_; }
+    int RowCount() const;
+    // The text row `row` shows; empty outside the rows.
+    std::string_view RowText(int row) const;
 
-    void ClearRows();
-    void ResetRows(const NoteList& notes);
-    void RowChanged(int row);
-    // Row steps that tell the view exactly which rows moved, where a reset would make it forget
-    // the selection and look at every row again.
-    void InsertRow(int row);
-    void RemoveRow(int row);
-    // Row k now shows what row from[k] showed (backwards: row from[k] what row k showed): the
-    // notes were reordered under the rows. A reset, so no row is selected afterwards.
-    void ReorderRows(const std::vector<int>& from, bool backwards);
+    // IRowView
+    void RowsAboutToBeInserted(const NoteList& notes, int first, int last) override;
+    void RowsInserted(const NoteList& notes, int first, int last) override;
+    void RowsAboutToBeRemoved(const NoteList& notes, int first, int last) override;
+    void RowsRemoved(const NoteList& notes, int first, int last) override;
+    void RowAboutToBeMoved(const NoteList& notes, int from, int to) override;
+    void RowMoved(const NoteList& notes, int from, int to) override;
+    void RowReplaced(const NoteList& notes, int index) override;
+    void RowChanged(const NoteList& notes, int index) override;
+    void RowsAboutToBeReordered(const NoteList& notes) override;
+    void RowsReordered(const NoteList& notes, const std::vector<int>& from) override;
+    void RowsAboutToBeReset(const NoteList& notes, Reset kind) override;
+    void RowsReset(const NoteList& notes, Reset kind) override;
 
 private:
-    void CheckRow(int row, int end, const char* what) const;
+    void RowShown(int row);
 
     const NoteList* notes_ = nullptr;
-    int rows_ = 0;
+    // The persistent indexes (selection, current row) as a reordering found them.
+    QModelIndexList reordered_;
 };
 
 }  // namespace tarvik::ui

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/NoteList.h"
 #include "ui/TextCodec.h"
 
 namespace tarvik::ui {
@@ -138,6 +139,41 @@ TDropListBox::TDropListBox(QWidget* parent)
     viewport()->setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DropOnly);
     widths_.SetFont(font());
+    // After the item view's own handlers, which the model's signals reach first.
+    const auto counted = [this] { RowsCounted(); };
+    connect(model_, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) {
+                WidenForRows(first, last);
+                RowsCounted();
+            });
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, counted);
+    connect(model_, &QAbstractItemModel::rowsMoved, this, counted);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, counted);
+    connect(model_, &QAbstractItemModel::modelReset, this, counted);
+    connect(model_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                WidenForRows(topLeft.row(), bottomRight.row());
+            });
+}
+
+void TDropListBox::ShowNotes(NoteList* notes) {
+    widths_.TextsUnknown();
+    model_->ShowNotes(notes);
+    if (notes != nullptr) {
+        notes->AddView(model_);
+        notes->AddView(&widths_);
+    }
+}
+
+void TDropListBox::WidenForRows(int first, int last) {
+    int widest = HorizontalExtent();
+    for (int row = first; row <= last; ++row) {
+        widest = std::max(widest, widths_.Measure(model_->RowText(row)) + 4);
+    }
+    if (widest != HorizontalExtent()) {
+        SetExtent(widest);
+        viewport()->update();
+    }
 }
 
 void TDropListBox::SetRowHeight(int height) {
@@ -398,37 +434,10 @@ void TDropListBox::SelectRow(int row) {
     if (row != SelectedRow()) {
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     }
-    // The row selected already may lie out of sight: the list can be scrolled without moving it.
+    // The row selected already may lie out of sight: the list can be scrolled without moving it,
+    // and a selected note that moved (Up, Down, to the top or the bottom) takes its selection
+    // along.
     scrollTo(index);
-}
-
-void TDropListBox::ClearRows() {
-    model_->ClearRows();
-    RowsCounted();
-}
-
-void TDropListBox::ResetRows(const NoteList& notes) {
-    model_->ResetRows(notes);
-    RowsCounted();
-}
-
-void TDropListBox::RowChanged(const NoteList&, int index) {
-    model_->RowChanged(index);
-}
-
-void TDropListBox::InsertRow(int index, const std::string&) {
-    model_->InsertRow(index);
-    RowsCounted();
-}
-
-void TDropListBox::RemoveRow(int index) {
-    model_->RemoveRow(index);
-    RowsCounted();
-}
-
-void TDropListBox::ReorderRows(const std::vector<int>& from, bool backwards) {
-    model_->ReorderRows(from, backwards);
-    RowsCounted();
 }
 
 void TDropListBox::SetExtent(int extent) {
@@ -436,11 +445,6 @@ void TDropListBox::SetExtent(int extent) {
         delegate_->rowSize.setWidth(extent);
         updateGeometries();
     }
-}
-
-void TDropListBox::WidenFor(const std::string& text) {
-    SetExtent(std::max(HorizontalExtent(), widths_.Measure(text) + 4));
-    viewport()->update();
 }
 
 void TDropListBox::ResizeNotes() {

@@ -68,23 +68,17 @@ public:
     // last "." of the whole path must be exactly ".txt".
     static bool IsNotesFileName(const std::string& path);
 
-    // IRowView
-    void ClearRows() override;
-    void ResetRows(const NoteList& notes) override;
-    void RowChanged(const NoteList& notes, int index) override;
-    void NoteTextAdded(std::string_view text) override { widths_.TextAdded(text); }
-    void NoteTextRemoved(std::string_view text) override { widths_.TextRemoved(text); }
-    void NoteTextsUnknown() override { widths_.TextsUnknown(); }
-    // INotesView; the rows read their texts from the notes, so the texts given are not kept.
+    // The rows show `notes` from now on and follow its changes: the model and the widest-width
+    // record become its views. nullptr shows none; the caller first takes the views off the
+    // list it showed.
+    void ShowNotes(NoteList* notes);
+
+    // INotesView
     int RowCount() const override { return model_->RowCount(); }
     int SelectedRow() const override;
     void SelectRow(int row) override;
     void ResizeNotes() override;
-    void WidenFor(const std::string& text) override;
     void ClearSelection() override;
-    void InsertRow(int index, const std::string& text) override;
-    void RemoveRow(int index) override;
-    void ReorderRows(const std::vector<int>& from, bool backwards) override;
 
     // Where an empty list that has the focus draws its focus frame: the first row's place.
     QRect EmptyFocusRect() const;
@@ -133,6 +127,9 @@ private:
     void SetExtent(int extent);
     // The rows now number differently: the scroll ranges follow and the list repaints.
     void RowsCounted();
+    // Rows first..last show new texts: the sideways range widens when one would not fit in it.
+    // It never narrows but through ResizeNotes.
+    void WidenForRows(int first, int last);
 
     NotesModel* model_;
     NotesDelegate* delegate_;

@@ -332,7 +332,8 @@ void TfrmTarvikMain::FormCreate() {
     // actions' own.
     NotesBox->installEventFilter(this);
 
-    NoteList = std::make_unique<tarvik::NoteList>(NotesBox);
+    NoteList = std::make_unique<tarvik::NoteList>();
+    NotesBox->ShowNotes(NoteList.get());
     editors_ = std::make_unique<QtNoteEditorFactory>(this);
     doc_ = std::make_unique<Document>(DocumentContext{*NoteList, *NotesBox, *this, *editors_, *this,
                                                       *this, settings_,
@@ -350,6 +351,9 @@ void TfrmTarvikMain::FormDestroy() {
     doc_.reset();
     if (NoteList) {
         NoteList->SetView(nullptr);
+    }
+    if (NotesBox != nullptr) {
+        NotesBox->ShowNotes(nullptr);
     }
     delete NotesBox;
     NotesBox = nullptr;

@@ -211,7 +211,7 @@ TEST_F(CoreNotesFile, ReadingAFileEndsWithRowsShowingTheNotes) {
         EXPECT_EQ(view.rows, test::NoteTexts(list)) << c.name;
         EXPECT_EQ(
             std::count_if(view.log.begin(), view.log.end(),
-                          [](const std::string& entry) { return entry.starts_with("reset"); }),
+                          [](const std::string& entry) { return entry.starts_with("rebuild"); }),
             1)
             << c.name;
     }
@@ -252,7 +252,11 @@ TEST_F(CoreNotesFile, ReadAppendsToTheListAndSortsWhenAsked) {
                      : std::vector<std::string>{"kept", "b", "z", "a"};
         EXPECT_EQ(test::NoteTexts(list), expected) << autoSort;
         EXPECT_EQ(view.rows, expected) << autoSort;
-        EXPECT_EQ(view.log.size(), 1u) << "one rebuild";
+        EXPECT_EQ(view.log.back().substr(0, 7), "rebuild") << autoSort;
+        EXPECT_EQ(std::count_if(view.log.begin(), view.log.end(),
+                                [](const std::string& entry) { return entry != "insert 0 kept"; }),
+                  1)
+            << "one rebuild";
     }
 }
 

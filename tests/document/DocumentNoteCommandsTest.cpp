@@ -135,9 +135,9 @@ TEST_P(DocumentNoteSummary, LeavesRowsSelectionAndMarkAsTheCommandSays) {
 INSTANTIATE_TEST_SUITE_P(Commands, DocumentNoteSummary, ::testing::ValuesIn(kSummary),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Both replaced rows get their texts while the moved row is still selected; only then does the
-// selection follow the note.
-TEST(DocumentNoteMoves, OneStepMovesRewriteBothRowsBeforeSelecting) {
+// The list tells of one move; the selection goes with the note, and the command selects it there
+// once more, which scrolls it into view.
+TEST(DocumentNoteMoves, OneStepMovesAreOneMoveThatTheSelectionFollows) {
     struct Case {
         const char* name;
         Command command;
@@ -145,8 +145,8 @@ TEST(DocumentNoteMoves, OneStepMovesRewriteBothRowsBeforeSelecting) {
         std::vector<std::string> log;
     };
     const Case cases[] = {
-        {"Up", &Document::btnUpClick, 3, {"replace 3 sel 3", "replace 2 sel 3", "select 2"}},
-        {"Down", &Document::btnDownClick, 1, {"replace 1 sel 1", "replace 2 sel 1", "select 2"}},
+        {"Up", &Document::btnUpClick, 3, {"move 2 3", "select 2 kept"}},
+        {"Down", &Document::btnDownClick, 1, {"move 1 2", "select 2 kept"}},
     };
     for (const auto& c : cases) {
         Harness h;
@@ -158,16 +158,16 @@ TEST(DocumentNoteMoves, OneStepMovesRewriteBothRowsBeforeSelecting) {
     }
 }
 
-TEST(DocumentNoteMoves, WholeMovesRebuildOnceThenSelect) {
+TEST(DocumentNoteMoves, WholeMovesAreOneMoveThenSelect) {
     Harness h;
     FillFive(h);
     h.view.SelectRow(3);
     h.view.log.clear();
     h.doc.btnUppClick();
-    EXPECT_EQ(h.view.log, (std::vector<std::string>{"clear", "select 0"}));
+    EXPECT_EQ(h.view.log, (std::vector<std::string>{"move 3 0", "select 0 kept"}));
     h.view.log.clear();
     h.doc.btnDownnClick();
-    EXPECT_EQ(h.view.log, (std::vector<std::string>{"clear", "select 4"}));
+    EXPECT_EQ(h.view.log, (std::vector<std::string>{"move 0 4", "select 4 kept"}));
     EXPECT_EQ(h.view.rows, (std::vector<std::string>{"c", "a", "e", "d", "b"}));
 }
 

@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"Sort", false, 2, [](Harness& h) { h.doc.acSortExecute(); }, -1, -1}),
     [](const testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
 
-TEST(DocumentUndo, ANoteOnTheNextRowIsMovedBackByRewritingTwoRows) {
+TEST(DocumentUndo, ANoteOnTheNextRowIsMovedBackByOneMove) {
     Harness h;
     Fill(h);
     h.view.SelectRow(3);
@@ -124,11 +124,11 @@ TEST(DocumentUndo, ANoteOnTheNextRowIsMovedBackByRewritingTwoRows) {
     h.view.log.clear();
     h.doc.Undo();
     EXPECT_EQ(h.view.log,
-              (std::vector<std::string>{"replace 2 sel 0", "replace 3 sel 0", "select 3"}));
+              (std::vector<std::string>{"move 2 3", "select 3"}));
 }
 
-// A long list is not rebuilt: undo and redo touch the rows the step changed, and the sideways
-// range only widens for a text they bring back.
+// A long list is not rebuilt: undo and redo change only the notes the step changed, and the list
+// tells its views of exactly those.
 TEST(DocumentUndo, StepsTouchOnlyTheRowsTheyChanged) {
     struct Case {
         const char* name;
@@ -138,34 +138,25 @@ TEST(DocumentUndo, StepsTouchOnlyTheRowsTheyChanged) {
         bool keptSorted = false;  // automatic sorting on, in a sorted list
     };
     const Case cases[] = {
-        {"Add", -1, AddX, {"remove 5", "unselect"}, {"insert 5", "select 5", "widen c"}},
+        {"Add", -1, AddX, {"remove 5", "unselect"}, {"insert 5 c", "select 5"}},
         {"Delete",
          1,
          [](Harness& h) { h.doc.btnDeleteClick(); },
-         {"insert 1", "select 1", "widen b"},
+         {"insert 1 b", "select 1"},
          {"remove 1", "unselect"}},
-        {"Edit",
-         2,
-         EditToZ,
-         {"replace 2 sel 2", "select 2 kept", "widen e"},
-         {"replace 2 sel 2", "select 2 kept", "widen z"}},
+        {"Edit", 2, EditToZ, {"replace 2 e", "select 2 kept"}, {"replace 2 z", "select 2 kept"}},
         {"ToTop",
          3,
          [](Harness& h) { h.doc.btnUppClick(); },
-         {"reorder", "select 3"},
-         {"reorder", "select 0"}},
+         {"move 0 3", "select 3 kept"},
+         {"move 3 0", "select 0 kept"}},
         // In a list kept sorted the sort only takes the new or edited note to its place.
-        {"AddSorted",
-         -1,
-         AddX,
-         {"remove 1", "unselect"},
-         {"insert 1", "select 1", "widen c"},
-         true},
+        {"AddSorted", -1, AddX, {"remove 1", "unselect"}, {"insert 1 c", "select 1"}, true},
         {"EditSorted",
          2,
          EditToZ,
-         {"remove 1", "insert 2", "select 2", "widen e"},
-         {"remove 2", "insert 1", "select 1", "widen z"},
+         {"replace 1 e", "move 1 2", "select 2"},
+         {"replace 2 z", "move 2 1", "select 1 kept"},
          true},
     };
     for (const Case& c : cases) {

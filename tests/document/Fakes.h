@@ -24,33 +24,12 @@
 
 namespace tarvik::test {
 
-// The list view: rows, one selection, and a log of the steps that a wrong order would change.
-class FakeView : public INotesView {
+// The list view: rows that follow the list's announcements with one selection (FakeRowView), and
+// a log of the selection steps among the row changes, which a wrong order would change.
+class FakeView : public INotesView, public FakeRowView {
 public:
-    std::vector<std::string> rows;
-    int selected = -1;
     int resizeCount = 0;
-    std::vector<std::string> log;
 
-    void ClearRows() override {
-        rows.clear();
-        selected = -1;
-        log.push_back("clear");
-    }
-    // Keeps what each row showed when it was refreshed, so tests see the rows of the moment.
-    void ResetRows(const NoteList& notes) override {
-        rows = test::NoteTexts(notes);
-        selected = -1;
-        log.push_back("clear");
-    }
-    void RowChanged(const NoteList& notes, int index) override {
-        if (index < 0 || index >= RowCount()) {
-            ADD_FAILURE() << "RowChanged outside the rows: " << index;
-            return;
-        }
-        rows[index] = notes.Item(index).Note;
-        log.push_back("replace " + std::to_string(index) + " sel " + std::to_string(selected));
-    }
     int RowCount() const override { return static_cast<int>(rows.size()); }
     int SelectedRow() const override { return selected; }
     void SelectRow(int row) override {
@@ -69,46 +48,9 @@ public:
         ++resizeCount;
         log.push_back("resize");
     }
-    void WidenFor(const std::string& text) override { log.push_back("widen " + text); }
     void ClearSelection() override {
         selected = -1;
         log.push_back("unselect");
-    }
-    // The selection moves with its row and goes with it, as in a list view.
-    void InsertRow(int index, const std::string& text) override {
-        if (index < 0 || index > RowCount()) {
-            ADD_FAILURE() << "InsertRow outside the rows: " << index;
-            return;
-        }
-        rows.insert(rows.begin() + index, text);
-        selected += selected >= index ? 1 : 0;
-        log.push_back("insert " + std::to_string(index));
-    }
-    void RemoveRow(int index) override {
-        if (index < 0 || index >= RowCount()) {
-            ADD_FAILURE() << "RemoveRow outside the rows: " << index;
-            return;
-        }
-        rows.erase(rows.begin() + index);
-        selected = selected == index ? -1 : selected - (selected > index ? 1 : 0);
-        log.push_back("remove " + std::to_string(index));
-    }
-    void ReorderRows(const std::vector<int>& from, bool backwards) override {
-        if (from.size() != rows.size()) {
-            ADD_FAILURE() << "ReorderRows of " << from.size() << " rows for " << rows.size();
-            return;
-        }
-        std::vector<std::string> moved(rows.size());
-        for (std::size_t k = 0; k < from.size(); ++k) {
-            if (backwards) {
-                moved[from[k]] = rows[k];
-            } else {
-                moved[k] = rows[from[k]];
-            }
-        }
-        rows = std::move(moved);
-        selected = -1;
-        log.push_back("reorder");
     }
 };
 

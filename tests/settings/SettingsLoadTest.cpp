@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <filesystem>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -165,7 +166,7 @@ TEST_F(SettingsLoad, AutoSortSortsAndRebuildsAnExistingList) {
     };
     const Case cases[] = {
         {"On", "[Sort]\nAuto=1\n", {"a", "b", "c"}, 1},
-        {"Off", "[Sort]\nAuto=0\n", {}, 0},
+        {"Off", "[Sort]\nAuto=0\n", {"c", "b", "a"}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,7 +179,9 @@ TEST_F(SettingsLoad, AutoSortSortsAndRebuildsAnExistingList) {
         Settings s;
         LoadSettings(s, IniFile(Path("t.ini")), &list);
         EXPECT_EQ(view.rows, c.rows);
-        EXPECT_EQ(static_cast<int>(view.log.size()), c.resets);
+        EXPECT_EQ(std::count_if(view.log.begin(), view.log.end(),
+                                [](const std::string& e) { return e.starts_with("reset"); }),
+                  c.resets);
         EXPECT_EQ(list.Item(0).Note, c.resets ? "a" : "c");
     }
     Settings s;

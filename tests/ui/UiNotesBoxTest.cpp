@@ -546,56 +546,41 @@ std::vector<std::string> RowTexts(const NotesModel& model) {
     return out;
 }
 
-// Rows read their texts from the notes, and their number changes only through the row steps.
-// Qt's model tester watches the steps that leave the other rows' notes in place; a step in the
-// middle moves notes before the view hears of it, which the tester takes for changed data.
-TEST(UiNotesModel, RowsShowTheNotesAndAreCountedOnlyByTheRowSteps) {
+// Rows read their texts from the notes and are counted by them: the list announces each change
+// and the model passes it on as Qt's model calls, which Qt's model tester holds to Qt's rules
+// through every kind of change, in the middle of the list too.
+TEST(UiNotesModel, RowsFollowTheListsAnnouncementsByQtsRules) {
     NotesModel model;
     NoteList notes;
     for (const char* text : {"b", "d"}) {
         notes.AddNote(text, "", "", npNormal, false);
     }
-    {
-        QAbstractItemModelTester tester(&model,
-                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
-        model.ResetRows(notes);
-        EXPECT_EQ(RowTexts(model), (std::vector<std::string>{"b", "d"}));
-        EXPECT_EQ(model.data(model.index(1)).toString(), QStringLiteral("d"));
-        notes.AddNote("e", "", "", npNormal, false);
-        EXPECT_EQ(model.RowCount(), 2) << "no row before a refresh";
-        model.InsertRow(2);
-        notes.Replace(0, TNote{"c", "", "", npNormal});
-        model.RowChanged(0);
-        notes.Reorder({1, 2, 0}, false);
-        model.ReorderRows({1, 2, 0}, false);
-        EXPECT_EQ(RowTexts(model), (std::vector<std::string>{"d", "e", "c"}));
-        notes.Delete(2);
-        model.RemoveRow(2);
-        EXPECT_EQ(RowTexts(model), (std::vector<std::string>{"d", "e"}));
-        model.ClearRows();
-        EXPECT_EQ(model.RowCount(), 0);
-        model.ResetRows(notes);
-    }
-    notes.Insert(0, TNote{"a", "", "", npNormal});
-    model.InsertRow(0);
-    notes.Insert(2, TNote{"b", "", "", npNormal});
-    model.InsertRow(2);
-    EXPECT_EQ(RowTexts(model), (std::vector<std::string>{"a", "d", "b", "e"}));
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.ShowNotes(&notes);
+    notes.AddView(&model);
+    EXPECT_EQ(RowTexts(model), (std::vector<std::string>{"b", "d"}));
+    EXPECT_EQ(model.data(model.index(1)).toString(), QStringLiteral("d"));
+    notes.AddNote("e", "", "", npNormal, false);
+    notes.Replace(0, TNote{"c", "", "", npNormal});
+    notes.Reorder({1, 2, 0}, false);
+    EXPECT_EQ(RowTexts(model), (std::vector<std::string>{"d", "e", "c"}));
     notes.Delete(1);
-    model.RemoveRow(1);
-    EXPECT_EQ(RowTexts(model), (std::vector<std::string>{"a", "b", "e"}));
-
-    // A row whose note is gone shows nothing rather than reading past the notes.
+    notes.Insert(0, TNote{"a", "", "", npNormal});
+    notes.Move(0, 2);
+    notes.SwapNotes(0, 2, true);
+    EXPECT_EQ(RowTexts(model), (std::vector<std::string>{"a", "c", "d"}));
+    notes.Reorder({2, 0, 1}, true);
+    notes.Sort();
+    EXPECT_EQ(RowTexts(model), (std::vector<std::string>{"a", "c", "d"}));
+    {
+        const NoteList::Rebuild rebuild(notes);
+        notes.Clear();
+        notes.AddNote("x", "", "", npLow, true);
+    }
     notes.Clear();
-    EXPECT_EQ(model.RowText(0), "");
-    EXPECT_EQ(model.data(model.index(1)).toString(), QString());
-
-    EXPECT_THROW(model.InsertRow(4), std::out_of_range);
-    EXPECT_THROW(model.RemoveRow(3), std::out_of_range);
-    EXPECT_THROW(model.RowChanged(3), std::out_of_range);
-    EXPECT_THROW(model.ReorderRows({0}, false), std::invalid_argument);
-    EXPECT_THROW(model.ReorderRows({0, 1, 3}, false), std::out_of_range);
-    EXPECT_EQ(model.RowCount(), 3);
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.data(model.index(0)).toString(), QString());
+    notes.SetView(nullptr);
 }
 
 // The widest width kept while notes come, go and change equals a fresh measure of every note,
@@ -604,7 +589,8 @@ TEST(UiNoteWidths, TheWidestFollowsEveryChangeOfTheTexts) {
     for (const int count : {5, 1500}) {
         SCOPED_TRACE(count);
         TDropListBox box;
-        NoteList notes(&box);
+        NoteList notes;
+        box.ShowNotes(&notes);
         const auto measured = [&box, &notes] {
             int widest = 0;
             for (int i = 0; i < notes.Count(); ++i) {
