@@ -14,13 +14,36 @@ int NotesModel::RowCount() const {
     return notes_ != nullptr ? notes_->Count() : 0;
 }
 
+QString NotesModel::PriorityDescription(TNotePriority priority) {
+    switch (priority) {
+        case npHigh:
+            return QStringLiteral("высокий");
+        case npNormal:
+            return QStringLiteral("обычный");
+        case npLow:
+            return QStringLiteral("низкий");
+        default:
+            return {};
+    }
+}
+
 QVariant NotesModel::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) ||
-        role != Qt::DisplayRole) {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
         return {};
     }
-    // A huge row need not be converted whole for whoever asks for its text.
-    return FromNoteBytes(RowText(index.row()).substr(0, NoteWidths::kLayoutLimit));
+    switch (role) {
+        case Qt::DisplayRole:
+            // A huge row need not be converted whole for whoever asks for its text.
+            return FromNoteBytes(RowText(index.row()).substr(0, NoteWidths::kLayoutLimit));
+        case Qt::AccessibleDescriptionRole: {
+            const QString description = PriorityDescription(notes_->Item(index.row()).Priority);
+            return description.isEmpty() ? QVariant() : QVariant(description);
+        }
+        case kPriorityRole:
+            return static_cast<int>(notes_->Item(index.row()).Priority);
+        default:
+            return {};
+    }
 }
 
 std::string_view NotesModel::RowText(int row) const {

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Note.h"
 #include "core/RowView.h"
 
 namespace tarvik {
@@ -20,6 +21,12 @@ class NotesModel : public QAbstractListModel, public IRowView {
     Q_OBJECT
 public:
     explicit NotesModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+
+    // A row's note priority, the byte as an int, for the delegate's colours.
+    static constexpr int kPriorityRole = Qt::UserRole;
+    // What a screen reader says of a row beside its text: the priority its colour shows, for
+    // the three named ones.
+    static QString PriorityDescription(TNotePriority priority);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

@@ -91,6 +91,12 @@ public:
     void reset() override;
 
 protected:
+    // The list view's versions name the row by its place in a layout this view never builds
+    // (child -1); these name it by its row, which is its index among the accessible list's
+    // children.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     int horizontalOffset() const override;
     int verticalOffset() const override;
