@@ -1,6 +1,6 @@
 // The main window with a million notes: time from start to the window shown against an empty
 // start, the memory the notes cost against the file's size, and the time of moving the
-// selection, a repaint, a resize, each note command with sorting off and on, and undo and redo of
+// selection, a type-ahead that finds nothing, a repaint, a resize, each note command with sorting off and on, and undo and redo of
 // each kind of note command. Each start runs in a fresh process of its own, so the figures hold
 // what a user's start would.
 //
@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QThread>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -332,6 +334,18 @@ int RunWindow(int argc, char** argv, double spawnedAt, const std::string& mode) 
               list->SelectRow(static_cast<int>(rng() % static_cast<unsigned>(rows)));
               settle();
           }));
+    // Type-ahead with a character that starts no note: the search goes round every note, and
+    // nothing is repainted, so the step ends when the event loop has nothing left to do.
+    list->SelectRow(rows / 2);
+    settle();
+    Print("type_ahead", Repeat(20, [&](int) {
+              QKeyEvent press(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+              QApplication::sendEvent(list, &press);
+              QAbstractEventDispatcher* loop = QThread::currentThread()->eventDispatcher();
+              for (int spins = 0; spins < 100 && loop->processEvents(QEventLoop::AllEvents);) {
+                  ++spins;
+              }
+          }));
     Print("repaint", Repeat(100, [&](int) { window.repaint(); }));
     Print("grab", Repeat(50, [&](int) { (void)window.grab(); }));
     const QSize base = window.size();
@@ -493,7 +507,7 @@ int main(int argc, char** argv) {
                 load["load_rss_kb"] / 1024);
     std::printf("loaded start, sorting on         %9.1f ms; the notes sorted alone %.1f ms\n",
                 sorting["shown_ms"], load["sort_ms"]);
-    for (const char* key : {"move_key", "move_jump", "repaint", "grab", "resize"}) {
+    for (const char* key : {"move_key", "move_jump", "type_ahead", "repaint", "grab", "resize"}) {
         std::printf("%-16s mean %7.2f ms   max %7.2f ms (step %.0f)\n", key,
                     interaction[std::string(key) + "_mean"], interaction[std::string(key) + "_max"],
                     interaction[std::string(key) + "_worst"]);
@@ -507,7 +521,7 @@ int main(int argc, char** argv) {
             (full["rss_kb"] - empty["rss_kb"]) / 1024, 2 * fileKb / 1024);
     Verdict("peak memory above an empty start (MiB)", (full["hwm_kb"] - empty["hwm_kb"]) / 1024,
             2 * fileKb / 1024);
-    for (const char* key : {"move_key", "move_jump", "repaint", "resize"}) {
+    for (const char* key : {"move_key", "move_jump", "type_ahead", "repaint", "resize"}) {
         Verdict((std::string(key) + " max (ms)").c_str(), interaction[std::string(key) + "_max"],
                 16);
     }

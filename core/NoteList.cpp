@@ -208,6 +208,21 @@ NoteView NoteList::Item(int i) const {
     return ReadBlock(notes_[static_cast<std::size_t>(i)]);
 }
 
+int NoteList::FindText(int start, const std::function<bool(std::string_view)>& matches) const {
+    if (notes_.empty()) {
+        return -1;
+    }
+    CheckIndex(start);
+    const int n = Count();
+    for (int k = 0; k < n; ++k) {
+        const int i = start + k < n ? start + k : start + k - n;
+        if (matches(SortedPart(notes_[static_cast<std::size_t>(i)]).Note)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 void NoteList::Replace(int i, NoteView note) {
     CheckIndex(i);
     const char* block = Store(note);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -72,6 +73,9 @@ public:
     // Note i where the list keeps it. Its texts stay valid while the list only grows and
     // reorders: until a note is replaced or deleted, or the list cleared.
     NoteView Item(int i) const;
+    // The first note from `start` on, going round past the last to the first and stopping short
+    // of `start`, whose text `matches` accepts; -1 when none does. Only the texts are read.
+    int FindText(int start, const std::function<bool(std::string_view)>& matches) const;
     // Puts `note` in place of note i. The note may be read from this list itself.
     void Replace(int i, NoteView note);
 

@@ -366,6 +366,18 @@ void TDropListBox::reset() {
     QAbstractItemView::reset();
 }
 
+void TDropListBox::keyboardSearch(const QString& search) {
+    if (model_->Notes() == nullptr) {
+        return;
+    }
+    const QModelIndex current = currentIndex();
+    const int found =
+        typeAhead_.Search(*model_->Notes(), current.isValid() ? current.row() : -1, search);
+    if (found >= 0) {
+        setCurrentIndex(model_->index(found));
+    }
+}
+
 void TDropListBox::rowsInserted(const QModelIndex& parent, int start, int end) {
     QAbstractItemView::rowsInserted(parent, start, end);
 }

@@ -8,6 +8,7 @@
 #include "document/Interfaces.h"
 #include "ui/NoteWidths.h"
 #include "ui/NotesModel.h"
+#include "ui/TypeAhead.h"
 
 class QMenu;
 
@@ -89,6 +90,8 @@ public:
     QModelIndex indexAt(const QPoint& point) const override;
     void doItemsLayout() override;
     void reset() override;
+    // Qt's search asks the model for the text of every row it passes; this one reads the notes.
+    void keyboardSearch(const QString& search) override;
 
 protected:
     // The list view's versions name the row by its place in a layout this view never builds
@@ -140,6 +143,7 @@ private:
     NotesModel* model_;
     NotesDelegate* delegate_;
     NoteWidths widths_;
+    TypeAhead typeAhead_;
     bool fittingRanges_ = false;
 };
 
