@@ -15,9 +15,12 @@
 #include <QUrl>
 #include <QVector>
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <optional>
 
 #include "core/NoteList.h"
+#include "ui/RowColors.h"
 #include "ui/TextCodec.h"
 
 namespace tarvik::ui {
@@ -107,9 +110,7 @@ void NotesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     }
     painter->save();
     painter->setClipRect(rect);
-    if (onDraw) {
-        onDraw(*painter, index.row(), rect, option.state);
-    }
+    DrawNote(*painter, index, rect, option);
     painter->restore();
     if (option.state & QStyle::State_HasFocus) {
         const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
@@ -121,12 +122,52 @@ void NotesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     }
 }
 
+void NotesDelegate::DrawNote(QPainter& painter, const QModelIndex& index, const QRect& rect,
+                             const QStyleOptionViewItem& option) const {
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    const auto* model = qobject_cast<const NotesModel*>(index.model());
+    // System colours come from the window's palette: the list's own has the background setting
+    // in place of its Base.
+    const QPalette system = view != nullptr ? view->window()->palette() : option.palette;
+    const QVariant priority = index.data(NotesModel::kPriorityRole);
+    const RowColors colors =
+        settings != nullptr
+            ? ChooseRowColors(priority.isValid()
+                                  ? std::optional(static_cast<TNotePriority>(priority.toInt()))
+                                  : std::nullopt,
+                              option.state, *settings, system,
+                              option.palette.color(QPalette::Text))
+            : RowColors{option.palette.color(QPalette::Base), option.palette.color(QPalette::Text)};
+    painter.fillRect(rect, colors.fill);
+    if (model == nullptr || !priority.isValid()) {
+        return;
+    }
+    const std::string_view text = model->RowText(index.row());
+    painter.setPen(colors.text);
+    painter.setFont(option.font);
+    const int textLeft = rect.left() + 2;
+    if (text.size() <= NoteWidths::kLayoutLimit) {
+        const QRect textRect(textLeft, rect.top(), QWIDGETSIZE_MAX / 2, rect.height());
+        painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                         FromNoteBytes(text));
+        return;
+    }
+    // A huge text: only the part over the visible width, placed where the whole would put it.
+    const int visible = view != nullptr ? view->viewport()->width() : rect.width();
+    const NoteWidths::TextPiece piece =
+        widths_.PieceBetween(text, -textLeft, visible - textLeft);
+    const int pieceLeft = textLeft + static_cast<int>(std::floor(piece.x));
+    const QRect textRect(pieceLeft, rect.top(), QWIDGETSIZE_MAX / 2, rect.height());
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                     FromNoteBytes(text.substr(piece.first, piece.count)));
+}
+
 QSize NotesDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
     return rowSize;
 }
 
 TDropListBox::TDropListBox(QWidget* parent)
-    : QListView(parent), model_(new NotesModel(this)), delegate_(new NotesDelegate(this)) {
+    : QListView(parent), model_(new NotesModel(this)), delegate_(new NotesDelegate(widths_, this)) {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setModel(model_);
     setItemDelegate(delegate_);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/Interfaces.h"
+#include "settings/Settings.h"
 #include "ui/NoteWidths.h"
 #include "ui/NotesModel.h"
 #include "ui/TypeAhead.h"
@@ -14,24 +15,31 @@ class QMenu;
 
 namespace tarvik::ui {
 
-// Paints one row; the painter is clipped to the row. `rect` is the row in viewport coordinates,
-// its left edge at the row's drawing origin (it moves left as the list scrolls sideways).
-using DrawNoteHandler =
-    std::function<void(QPainter& painter, int index, const QRect& rect, QStyle::State state)>;
-
-// Hands every row to the owner's draw handler, then adds the focus frame. Rows are all of one
-// size: the tracked sideways extent wide and the fixed row height high.
+// Draws every row (DrawNote), then adds the focus frame. Rows are all of one size: the tracked
+// sideways extent wide and the fixed row height high.
 class NotesDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    explicit NotesDelegate(QObject* parent = nullptr) : QStyledItemDelegate(parent) {}
+    NotesDelegate(const NoteWidths& widths, QObject* parent = nullptr)
+        : QStyledItemDelegate(parent), widths_(widths) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-    DrawNoteHandler onDraw;
+    // Fills row `index` and writes its note's text at x = 2 in the colours ChooseRowColors gives
+    // for the note's priority (read through the model's priority role) and the row's state.
+    // `rect` is the row in viewport coordinates, its left edge at the row's drawing origin (it
+    // moves left as the list scrolls sideways); the painter is clipped to it.
+    void DrawNote(QPainter& painter, const QModelIndex& index, const QRect& rect,
+                  const QStyleOptionViewItem& option) const;
+
+    // The colour settings the rows are drawn with; none draws every row in the list's colours.
+    const Settings* settings = nullptr;
     QSize rowSize{4, 13};
+
+private:
+    const NoteWidths& widths_;
 };
 
 // The note list: one owner-drawn row per note, single selection, a sunken frame, a sideways
@@ -41,7 +49,18 @@ public:
 //
 // It is a list view only for what Qt gives a list view beyond the item view (the accessible
 // list that screen readers read row by row); every place the list view would lay its rows out,
-// a walk over all of them, is replaced by the item view's own or by these.
+// a walk over all of them, is replaced by the item view's own or by these:
+// - replaced here: visualRect, indexAt, scrollTo, moveCursor, horizontalOffset, verticalOffset,
+//   setSelection, visualRegionForSelection, updateGeometries, scrollContentsBy, paintEvent,
+//   viewportSizeHint, selectedIndexes, keyboardSearch, and the accessibility events of
+//   currentChanged and selectionChanged;
+// - taken from the item view, past the list view's: doItemsLayout, reset, rowsInserted,
+//   rowsAboutToBeRemoved, dataChanged, resizeEvent, timerEvent, mouseMoveEvent,
+//   mouseReleaseEvent;
+// - no longer apply, as they belong to the layout this view never builds: rectForIndex,
+//   setPositionForIndex, setRowHidden and isRowHidden (no row is hidden), setUniformItemSizes
+//   (every row has one size anyway), setFlow, setWrapping, setViewMode, setGridSize, setSpacing,
+//   setBatchSize, setLayoutMode, setMovement, setResizeMode, setModelColumn, setWordWrap.
 class TDropListBox : public QListView, public INotesView {
     Q_OBJECT
 public:

@@ -313,10 +313,7 @@ void TfrmTarvikMain::FormCreate() {
                                     QPoint pos) {
         Guarded([&] { NotesClicked(button, shift, pos); });
     };
-    NotesBox->Delegate().onDraw = [this](QPainter& painter, int index, const QRect& rect,
-                                         QStyle::State state) {
-        DrawNote(painter, index, rect, state);
-    };
+    NotesBox->Delegate().settings = &settings_;
     NotesBox->onDropFile = [this](const std::string& path) {
         Guarded([&] {
             if (doc_) {
@@ -414,39 +411,6 @@ void TfrmTarvikMain::acOptionsExecute() {
         }
     }
     repaintList();
-}
-
-void TfrmTarvikMain::DrawNote(QPainter& painter, int index, const QRect& rect,
-                              QStyle::State state) {
-    // The list never paints more rows than there are notes; a row past the end is only filled
-    // rather than ending the paint with an error.
-    const std::optional<NoteView> note = NoteList && index >= 0 && index < NoteList->Count()
-                                             ? std::optional(NoteList->Item(index))
-                                             : std::nullopt;
-    const RowColors colors =
-        ChooseRowColors(note ? std::optional(note->Priority) : std::nullopt, state, settings_,
-                        palette(), NotesBox->palette().color(QPalette::Text));
-    painter.fillRect(rect, colors.fill);
-    if (!note) {
-        return;
-    }
-    painter.setPen(colors.text);
-    painter.setFont(NotesBox->font());
-    const int textLeft = rect.left() + 2;
-    if (note->Note.size() <= NoteWidths::kLayoutLimit) {
-        const QRect textRect(textLeft, rect.top(), QWIDGETSIZE_MAX / 2, rect.height());
-        painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                         FromNoteBytes(note->Note));
-        return;
-    }
-    // A huge text: only the part over the visible width, placed where the whole would put it.
-    const int visible = NotesBox->viewport()->width();
-    const NoteWidths::TextPiece piece =
-        NotesBox->Widths().PieceBetween(note->Note, -textLeft, visible - textLeft);
-    const int pieceLeft = textLeft + static_cast<int>(std::floor(piece.x));
-    const QRect textRect(pieceLeft, rect.top(), QWIDGETSIZE_MAX / 2, rect.height());
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     FromNoteBytes(note->Note.substr(piece.first, piece.count)));
 }
 
 void TfrmTarvikMain::ResizeNotes() {

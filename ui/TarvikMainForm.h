@@ -85,7 +85,6 @@ public:
     void btnExitClick();
     void acAboutExecute();
     void acOptionsExecute();
-    void DrawNote(QPainter& painter, int index, const QRect& rect, QStyle::State state);
     void ResizeNotes();
     void NotesClicked(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint pos);
 
