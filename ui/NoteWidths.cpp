@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QRawFont>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -17,13 +18,16 @@
 namespace tarvik::ui {
 namespace {
 
-// Notes measured exactly in a pass: the ones whose per-byte estimate is largest. Kerning and
-// shaping move a width by a pixel or two, never enough to lift a note from outside this many:
-// among a million notes of 10 to 80 mixed letters, the 64 widest estimates span some 20 pixels
-// and no exact width is 1.5 pixels off its estimate. Each exact measure shapes the text, some
-// 50 microseconds for 80 letters, and the start waits for them. Once deletes and edits have
-// taken all of them away, the next question of the widest makes a new pass.
+// Notes measured exactly in a pass: the ones whose bound is largest. Each exact measure shapes
+// the text, some 50 microseconds for 80 letters, and the start waits for them. Whatever the
+// bounds of the others, the pass takes as known only the widths no other note can reach (see
+// Settle); once deletes and edits have taken all of them away, the next question of the widest
+// makes a new pass.
 constexpr std::size_t kExactlyMeasured = 64;
+
+// What a shaped width may exceed the sum of its advances and kerning gains by, in 1/256 pixel:
+// the rounding of the width to whole pixels, and of each table entry.
+constexpr std::int64_t kBoundSlack = 2 * 256;
 
 // Texts added one by one after which the next question of the widest makes a new pass: each
 // exact measurement costs microseconds, a pass over a million notes about as much as some
@@ -34,6 +38,46 @@ constexpr int kNoFloor = std::numeric_limits<int>::min();
 
 }  // namespace
 
+// For each byte, the most the font's kerning adds to the width when any character follows it (0
+// when kerning only ever takes width away): a text is at most as wide as its advances and these
+// together. The font's glyphs for every pair, kerned as its tables say, in one pass per first
+// character. A character the font lacks is drawn from another font, and no kerning crosses
+// from one font to another.
+std::array<qreal, 256> NoteWidths::KerningGains(const QFont& font) {
+    std::array<qreal, 256> gain{};
+    const QRawFont raw = QRawFont::fromFont(font);
+    if (!raw.isValid()) {
+        return gain;
+    }
+    std::array<quint32, 256> glyph{};
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        const QList<quint32> glyphs = raw.glyphIndexesForString(FromNoteBytes(std::string_view(&c, 1)));
+        glyph[static_cast<std::size_t>(byte)] = glyphs.size() == 1 ? glyphs[0] : 0;
+    }
+    QList<quint32> pairs(2 * 256);
+    for (int first = 0; first < 256; ++first) {
+        const quint32 lead = glyph[static_cast<std::size_t>(first)];
+        if (lead == 0) {
+            continue;
+        }
+        for (int next = 0; next < 256; ++next) {
+            pairs[2 * next] = lead;
+            pairs[2 * next + 1] = glyph[static_cast<std::size_t>(next)];
+        }
+        const QList<QPointF> plain = raw.advancesForGlyphIndexes(pairs);
+        const QList<QPointF> kerned = raw.advancesForGlyphIndexes(pairs, QRawFont::KernedAdvances);
+        for (int next = 0; next < 256; ++next) {
+            if (glyph[static_cast<std::size_t>(next)] != 0) {
+                gain[static_cast<std::size_t>(first)] =
+                    std::max(gain[static_cast<std::size_t>(first)],
+                             kerned[2 * next].x() - plain[2 * next].x());
+            }
+        }
+    }
+    return gain;
+}
+
 NoteWidths::NoteWidths() {
     SetFont(QFont());
 }
@@ -42,12 +86,14 @@ void NoteWidths::SetFont(const QFont& font) {
     font_ = font;
     const QFontMetricsF metrics(font_);
     widestRankAdvance_ = 0;
+    const std::array<qreal, 256> gain = KerningGains(font_);
     for (int byte = 0; byte < 256; ++byte) {
         const std::string one(1, static_cast<char>(byte));
         const qreal advance = metrics.horizontalAdvance(FromNoteBytes(one));
         const auto at = static_cast<std::size_t>(byte);
         advance_[at] = advance;
-        rankAdvance_[at] = static_cast<std::int32_t>(std::lround(advance * 256));
+        // An upper bound: the character's advance and the most kerning can add after it.
+        rankAdvance_[at] = static_cast<std::int32_t>(std::ceil((advance + gain[at]) * 256));
         widestRankAdvance_ = std::max(widestRankAdvance_, rankAdvance_[at]);
     }
     known_ = false;
@@ -141,7 +187,7 @@ int NoteWidths::Widest(const NoteList& notes) {
     }
     if (!known_) {
         if (gathering_ && gatheredCount_ == static_cast<std::size_t>(notes.Count())) {
-            Settle(gathered_);
+            Settle(gathered_, notes);
         } else {
             MeasureAll(notes);
         }
@@ -225,16 +271,25 @@ void NoteWidths::Candidates::Offer(std::string_view text) {
     std::push_heap(heap_.begin(), heap_.end(), std::greater<>());
 }
 
-int NoteWidths::Candidates::MeasureInto(std::map<int, std::size_t>& counts) {
-    const bool everyText = heap_.size() < kExactlyMeasured;
-    int narrowest = std::numeric_limits<int>::max();
+bool NoteWidths::Candidates::Full() const {
+    return heap_.size() >= kExactlyMeasured;
+}
+
+std::int64_t NoteWidths::Candidates::LowestBound() const {
+    return heap_.empty() ? 0 : heap_.front().estimate;
+}
+
+int NoteWidths::Candidates::MeasureInto(std::map<int, std::size_t>& counts, int floor) {
+    int widest = std::numeric_limits<int>::min();
     for (const Candidate& candidate : heap_) {
         const int width = candidate.width >= 0 ? candidate.width : widths_.Measure(candidate.text);
-        ++counts[width];
-        narrowest = std::min(narrowest, width);
+        if (width >= floor) {
+            ++counts[width];
+        }
+        widest = std::max(widest, width);
     }
     heap_.clear();
-    return everyText ? kNoFloor : narrowest;
+    return widest;
 }
 
 // A per-byte estimate for every note (the code page has one character per byte), then exact
@@ -245,12 +300,35 @@ void NoteWidths::MeasureAll(const NoteList& notes) {
     for (int i = 0; i < notes.Count(); ++i) {
         candidates.Offer(notes.Item(i).Note);
     }
-    Settle(candidates);
+    Settle(candidates, notes);
 }
 
-void NoteWidths::Settle(Candidates& candidates) {
+// Every note the candidates left out is at most as wide as the lowest bound kept: widths above it
+// belong to kept notes only, which are measured. When no kept note is wider than that, the widest
+// is found among the notes whose bound reaches the widest width measured, each measured exactly.
+void NoteWidths::Settle(Candidates& candidates, const NoteList& notes) {
     counts_.clear();
-    floor_ = candidates.MeasureInto(counts_);
+    if (!candidates.Full()) {
+        candidates.MeasureInto(counts_, kNoFloor);
+        floor_ = kNoFloor;
+    } else {
+        const int above = static_cast<int>((candidates.LowestBound() + kBoundSlack) / 256) + 1;
+        const int widest = candidates.MeasureInto(counts_, above);
+        floor_ = above;
+        if (counts_.empty()) {
+            floor_ = widest;
+            const std::int64_t reach = static_cast<std::int64_t>(widest) * 256 - kBoundSlack;
+            for (int i = 0; i < notes.Count(); ++i) {
+                const std::string_view text = notes.Item(i).Note;
+                if (Rank(text) >= reach) {
+                    const int width = Measure(text);
+                    if (width >= floor_) {
+                        ++counts_[width];
+                    }
+                }
+            }
+        }
+    }
     known_ = true;
     gathering_ = false;
     measuredSincePass_ = 0;

@@ -21,9 +21,10 @@ namespace tarvik::ui {
 // one text at a time as texts come and go, so the sideways range never needs a pass over a
 // million notes after the first.
 //
-// Exact widths are known for the notes that can be the widest: after a pass over all notes, the
-// ones whose per-byte estimate is among the largest are measured exactly, and from then on every
-// text at least as wide as the narrowest of them counts. When the last of them leaves, the next
+// Exact widths are known for the notes that can be the widest: notes are ranked by an upper
+// bound of their width (each byte's advance plus the most the font's kerning can add after it),
+// the highest bounds are measured exactly, and only widths no unmeasured note can reach count;
+// from then on every text at least that wide counts. When the last of them leaves, the next
 // question of the widest makes a new pass.
 //
 // It hears of the texts as the note list's views do: it is one of them.
@@ -72,16 +73,20 @@ public:
     TextPiece PieceBetween(std::string_view text, qreal from, qreal to) const;
 
 private:
-    // The notes whose per-byte estimate is largest, kept as their texts go by: those that can be
+    // The notes whose bound is largest, kept as their texts go by: those that can be
     // the widest, to be measured exactly.
     class Candidates {
     public:
         explicit Candidates(const NoteWidths& widths) : widths_(widths) {}
         void Offer(std::string_view text);
         void Clear() { heap_.clear(); }
-        // Counts the exact widths of the candidates into `counts`; returns the narrowest of them,
-        // or the lowest int when there were fewer candidates than the number kept.
-        int MeasureInto(std::map<int, std::size_t>& counts);
+        // Whether as many texts are kept as can be: some may have been left out.
+        bool Full() const;
+        // The lowest bound kept (1/256 pixel); no text left out has a higher one.
+        std::int64_t LowestBound() const;
+        // Counts the exact widths of the candidates at least `floor` wide into `counts`; returns
+        // the widest of all of them.
+        int MeasureInto(std::map<int, std::size_t>& counts, int floor);
 
     private:
         struct Candidate {
@@ -95,11 +100,12 @@ private:
     };
 
     qreal Estimate(std::string_view text) const;
-    // The estimate in 1/256 pixels from whole-number advances: it only ranks candidates, and
-    // adds in four independent sums rather than one chain of floating-point additions.
+    // The bound in 1/256 pixels, rounded up per byte: it ranks candidates and says which widths no
+    // unmeasured note can reach; four independent sums rather than one chain of additions.
     std::int64_t Rank(std::string_view text) const;
+    static std::array<qreal, 256> KerningGains(const QFont& font);
     void MeasureAll(const NoteList& notes);
-    void Settle(Candidates& candidates);
+    void Settle(Candidates& candidates, const NoteList& notes);
 
     QFont font_;
     std::array<qreal, 256> advance_{};

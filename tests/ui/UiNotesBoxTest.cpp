@@ -28,6 +28,7 @@
 #include "tests/support/QtTestMain.h"
 #include "tests/support/TempSettings.h"
 #include "ui/TarvikMainForm.h"
+#include "ui/TextCodec.h"
 
 namespace tarvik::ui {
 namespace {
@@ -674,7 +675,8 @@ TEST(UiNoteWidths, TheWidestIsFoundAgainWhenEveryMeasuredNoteIsGone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TDropListBox box;
-        NoteList notes(&box);
+        NoteList notes;
+        box.ShowNotes(&notes);
         NoteWidths& widths = box.Widths();
         // Runs of one letter: a longer note is wider, so the widest is the longest.
         std::multiset<std::size_t> lengths;
@@ -696,6 +698,69 @@ TEST(UiNoteWidths, TheWidestIsFoundAgainWhenEveryMeasuredNoteIsGone) {
             ASSERT_EQ(widths.Widest(notes), widths.Measure(std::string(*lengths.rbegin(), 'W')))
                 << "step " << step;
         }
+        notes.SetView(nullptr);
+    }
+}
+
+// Kerning pairs make a text narrower than its characters' advances: many notes of "AV", "To" or
+// mixed scripts outrank a plain note on their advances while the plain note is wider in fact. The
+// widest width is still the exact width of the widest note, however many kerned notes there are,
+// for a load (gathered) and for a pass over the notes.
+TEST(UiNoteWidths, KernedNotesDoNotHideAWiderPlainNote) {
+    struct Case {
+        const char* name;
+        std::string pair;  // Windows-1251 bytes
+    };
+    const Case cases[] = {
+        {"AV", "AV"}, {"To", "To"}, {"Te", "Te"}, {"Cyrillic Ту", "\xd2\xf3"},
+        {"mixed scripts", "AV\xd2\xf3To"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDropListBox box;
+        NoteWidths& widths = box.Widths();
+        const QFontMetricsF metrics(box.font());
+        const auto sum = [&](const std::string& text) {
+            qreal w = 0;
+            for (const char ch : text) {
+                w += metrics.horizontalAdvance(FromNoteBytes(std::string(1, ch)));
+            }
+            return w;
+        };
+        const std::string kerned = [&] {
+            std::string text;
+            for (int k = 0; k < 20; ++k) {
+                text += c.pair;
+            }
+            return text;
+        }();
+        // A plain note wider than the kerned ones in fact, though not on its advances: grown
+        // from a letter that kerns with nothing around it.
+        std::string plain;
+        while (widths.Measure(plain) <= widths.Measure(kerned) + 1) {
+            plain += '0';
+        }
+        const bool hidden = sum(plain) < sum(kerned);
+        NoteList notes;
+        box.ShowNotes(&notes);
+        const auto measured = [&] {
+            int widest = 0;
+            for (int i = 0; i < notes.Count(); ++i) {
+                widest = std::max(widest, widths.Measure(notes.Item(i).Note));
+            }
+            return widest;
+        };
+        {
+            const NoteList::Rebuild load(notes);
+            for (int i = 0; i < 200; ++i) {
+                notes.AddNote(i == 137 ? plain : kerned, "", "", npNormal, false);
+            }
+        }
+        EXPECT_EQ(widths.Widest(notes), widths.Measure(plain)) << "kerning hides it: " << hidden;
+        EXPECT_EQ(widths.Widest(notes), measured());
+        notes.Delete(137);
+        EXPECT_EQ(widths.Widest(notes), widths.Measure(kerned));
+        notes.Insert(5, TNote{plain, "", "", npLow});
+        EXPECT_EQ(widths.Widest(notes), measured());
         notes.SetView(nullptr);
     }
 }
