@@ -1,9 +1,9 @@
 // Any bytes as a run of list operations (add, insert, replace, delete, move, exchange, reorder,
 // sort, clear), each done to the note list and to a plain vector of notes: after every one both
 // hold the same notes in the same order, a refused index changes nothing, a sort leaves the
-// notes in order as the permutation it reports, and the texts the list announced as added and
-// removed add up to the texts it holds. Large notes make deletes and replacements leave enough
-// unused room for the list to compact its storage.
+// notes in order as the permutation it reports, and a view that follows the list's
+// announcements alone holds the same texts, before and after every change. Large notes make
+// deletes and replacements leave enough unused room for the list to compact its storage.
 
 #include <algorithm>
 #include <cstddef>
@@ -59,42 +59,94 @@ private:
     std::size_t at_ = 0;
 };
 
-// Counts the texts the list announces, as a view that keeps a measure over them does.
-class CountingView : public tarvik::IRowView {
-public:
-    std::map<std::string, long> texts;
-    bool unknown = false;
-
-    void ClearRows() override {}
-    void ResetRows(const NoteList&) override {}
-    void RowChanged(const NoteList&, int) override {}
-    void NoteTextAdded(std::string_view text) override { ++texts[std::string(text)]; }
-    void NoteTextRemoved(std::string_view text) override {
-        if (--texts[std::string(text)] < 0)
-            std::abort();  // a text removed that was never added
-    }
-    void NoteTextsUnknown() override { unknown = true; }
-};
-
 void Check(bool ok) {
     if (!ok)
         std::abort();
 }
 
-void CheckSame(const NoteList& list, const std::vector<TNote>& model, CountingView& view) {
+std::vector<std::string> Texts(const NoteList& list) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list.Count(); ++i) out.emplace_back(list.Item(i).Note);
+    return out;
+}
+
+// Keeps a copy of every row's text from the list's announcements alone, as a view does: before a
+// change the copy still matches the list, after it the copy, changed as announced, matches again.
+class MirrorView : public tarvik::IRowView {
+public:
+    std::vector<std::string> rows;
+
+    void RowsAboutToBeInserted(const NoteList& l, int first, int last) override {
+        Before(l);
+        Check(first >= 0 && first <= Count() && last == first);
+    }
+    void RowsInserted(const NoteList& l, int first, int) override {
+        rows.insert(rows.begin() + first, std::string(l.Item(first).Note));
+        After(l);
+    }
+    void RowsAboutToBeRemoved(const NoteList& l, int first, int last) override {
+        Before(l);
+        Check(first >= 0 && last == first && first < Count());
+    }
+    void RowsRemoved(const NoteList& l, int first, int) override {
+        rows.erase(rows.begin() + first);
+        After(l);
+    }
+    void RowAboutToBeMoved(const NoteList& l, int from, int to) override {
+        Before(l);
+        Check(from != to && from >= 0 && to >= 0 && from < Count() && to < Count());
+    }
+    void RowMoved(const NoteList& l, int from, int to) override {
+        std::string text = std::move(rows[static_cast<std::size_t>(from)]);
+        rows.erase(rows.begin() + from);
+        rows.insert(rows.begin() + to, std::move(text));
+        After(l);
+    }
+    void RowAboutToBeReplaced(const NoteList& l, int index) override {
+        Before(l);
+        Check(index >= 0 && index < Count());
+    }
+    void RowReplaced(const NoteList& l, int index) override {
+        rows[static_cast<std::size_t>(index)] = l.Item(index).Note;
+        After(l);
+    }
+    void RowsAboutToBeReordered(const NoteList& l) override { Before(l); }
+    void RowsReordered(const NoteList& l, const std::vector<int>& from) override {
+        Check(from.size() == rows.size());
+        std::vector<std::string> next;
+        for (const int k : from) next.push_back(rows.at(static_cast<std::size_t>(k)));
+        rows = std::move(next);
+        After(l);
+    }
+    void RowsAboutToBeReset(const NoteList& l, Reset) override { Before(l); }
+    void RowsReset(const NoteList& l, Reset) override {
+        rows = Texts(l);
+        After(l);
+    }
+
+private:
+    int Count() const { return static_cast<int>(rows.size()); }
+    void Before(const NoteList& l) {
+        Check(!pending_);
+        Check(rows == Texts(l));
+        pending_ = true;
+    }
+    void After(const NoteList& l) {
+        Check(pending_);
+        pending_ = false;
+        Check(rows == Texts(l));
+    }
+    bool pending_ = false;
+};
+
+void CheckSame(const NoteList& list, const std::vector<TNote>& model, MirrorView& view) {
     Check(list.Count() == static_cast<int>(model.size()));
-    std::map<std::string, long> texts;
+    std::vector<std::string> texts;
     for (int i = 0; i < list.Count(); ++i) {
         Check(list.Item(i) == model[static_cast<std::size_t>(i)]);
-        ++texts[model[static_cast<std::size_t>(i)].Note];
+        texts.push_back(model[static_cast<std::size_t>(i)].Note);
     }
-    if (view.unknown) {
-        view.texts = texts;
-        view.unknown = false;
-        return;
-    }
-    std::erase_if(view.texts, [](const auto& kv) { return kv.second == 0; });
-    Check(view.texts == texts);
+    Check(view.rows == texts);
 }
 
 // Runs `op`, which must throw ListIndexError exactly when `refused`.
@@ -150,7 +202,7 @@ void Reorder(Input& in, NoteList& list, std::vector<TNote>& model) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     Input in(bytes, size);
-    CountingView view;
+    MirrorView view;
     NoteList list(&view);
     std::vector<TNote> model;
     for (int ops = 0; !in.Empty() && ops < 200; ++ops) {
