@@ -391,25 +391,38 @@ void NoteList::Clear() {
 
 namespace {
 
-// A note as the sort sees it: a key that orders it as CompareNotes would, wherever two keys
-// differ, and its index in the list before the sort. The key is the priority and then the first
-// seven bytes of the text as unsigned values, padded with zeros; a shorter text padded with zeros
-// never sorts after a longer one it begins, so only equal keys need the notes themselves.
+// A note as the sort sees it: a key, the group the key was made for, and the note's index in the
+// list before the sort. The sort reads a note as one string, its priority byte and then its text;
+// notes of one group share that string's first `depth` bytes, and their keys hold the next seven
+// bytes as unsigned values, padded with zeros, and then how many bytes are left from `depth` on,
+// up to 8. Within a group the keys order the notes as CompareNotes does wherever they differ, and
+// equal keys whose last byte is below 8 belong to equal notes: only the rest need the texts.
+// Group 0 is every note at depth 0; a range of the steps whose notes are found to share more of
+// their start is given a new group, so that shared first words stop making keys collide.
 struct Keyed {
     std::uint64_t key;
     std::uint32_t at;
+    std::uint32_t group;
 };
 
 constexpr std::size_t kKeyTextBytes = 7;
+constexpr std::uint64_t kRestUnknown = 8;
 
-std::uint64_t SortKey(const char* block) {
+std::uint64_t SortKey(const char* block, std::size_t depth) {
     const NoteView note = SortedPart(block);
-    std::uint64_t key = static_cast<std::uint64_t>(note.Priority) << 56;
-    const std::size_t n = std::min(note.Note.size(), kKeyTextBytes);
-    for (std::size_t b = 0; b < n; ++b) {
-        key |= static_cast<std::uint64_t>(static_cast<unsigned char>(note.Note[b])) << (48 - 8 * b);
+    const auto priority = static_cast<unsigned char>(block[0]);
+    const std::size_t size = 1 + note.Note.size();
+    const auto byteAt = [&](std::size_t k) -> std::uint64_t {
+        if (k >= size) {
+            return 0;
+        }
+        return k == 0 ? priority : static_cast<unsigned char>(note.Note[k - 1]);
+    };
+    std::uint64_t key = 0;
+    for (std::size_t b = 0; b < kKeyTextBytes; ++b) {
+        key = (key << 8) | byteAt(depth + b);
     }
-    return key;
+    return (key << 8) | std::min<std::uint64_t>(size - std::min(size, depth), kRestUnknown);
 }
 
 class KeyedOrder {
@@ -419,37 +432,88 @@ public:
 
     int operator()(const Keyed& a, const Keyed& b) const {
         ++count_;
-        if (a.key != b.key) {
-            return a.key < b.key ? -1 : 1;
-        }
-        // Every partition meets its pivot note itself, twice; no need to fetch its text.
-        if (a.at == b.at) {
-            return 0;
+        if (a.group == b.group) {
+            if (a.key != b.key) {
+                return a.key < b.key ? -1 : 1;
+            }
+            // Every partition meets its pivot note itself, twice; no need to fetch its text.
+            if (a.at == b.at || (a.key & 0xFF) < kRestUnknown) {
+                return 0;
+            }
+            ++textsCompared_;
         }
         return CompareNotes(SortedPart(notes_[a.at]), SortedPart(notes_[b.at]));
     }
 
+    // How often the keys could not tell two notes apart.
+    std::uint64_t TextsCompared() const { return textsCompared_; }
+
 private:
     const std::vector<const char*>& notes_;
     std::uint64_t& count_;
+    mutable std::uint64_t textsCompared_ = 0;
 };
+
+// Gives the notes of a range new keys past the start they all share, when that start is longer
+// than the keys already pass over. The range's keys all belong to one group, made at `depth`.
+// Says the depth the range's keys are made at afterwards.
+std::size_t RekeyPastSharedStart(std::span<Keyed> range, std::size_t depth,
+                                 const std::vector<const char*>& notes, std::uint32_t& groups) {
+    std::uint64_t least = range[0].key;
+    std::uint64_t most = least;
+    for (const Keyed& e : range) {
+        least = std::min(least, e.key);
+        most = std::max(most, e.key);
+    }
+    // All equal notes: their keys already say so.
+    if (least == most && (least & 0xFF) < kRestUnknown) {
+        return depth;
+    }
+    const std::size_t shared =
+        least == most ? kKeyTextBytes
+                      : std::min<std::size_t>(std::countl_zero(least ^ most) / 8, kKeyTextBytes);
+    if (shared == 0) {
+        return depth;
+    }
+    depth += shared;
+    const std::uint32_t group = ++groups;
+    for (Keyed& e : range) {
+        e.key = SortKey(notes[e.at], depth);
+        e.group = group;
+    }
+    return depth;
+}
 
 // Hoare's partition with the middle note as pivot; the order it leaves equal notes in is part of
 // the program's visible behaviour, so the steps must stay exactly these. The two parts left after
 // a partition are disjoint and each is sorted by its own contents alone, so handling them in any
 // order gives the same result: the smaller part is sorted first and the larger waits on an
 // explicit stack, which keeps memory at O(log n) whatever the input.
+// New keys change no comparison's result, only its cost: a range whose partition had to compare
+// texts often has its parts' keys made past the start their notes share.
 // Some orders make these steps quadratic; they give up, leaving `a` in no useful order, once
 // `count` reaches `budget`, and say whether they finished.
 bool PivotSteps(std::span<Keyed> a, const KeyedOrder& order, const std::uint64_t& count,
-                std::uint64_t budget) {
+                std::uint64_t budget, const std::vector<const char*>& notes) {
     struct Range {
         int first;
         int last;
+        std::size_t depth;
+        bool rekey;
     };
+    // Ranges this short are sorted with their texts in the cache; new keys would cost more.
+    constexpr int kLeastRekeyed = 16;
+    std::uint32_t groups = 0;
     std::vector<Range> waiting;
-    Range r{0, static_cast<int>(a.size()) - 1};
+    Range r{0, static_cast<int>(a.size()) - 1, 0, false};
     for (;;) {
+        if (r.rekey && r.last - r.first + 1 >= kLeastRekeyed) {
+            r.depth = RekeyPastSharedStart(
+                a.subspan(static_cast<std::size_t>(r.first),
+                          static_cast<std::size_t>(r.last - r.first + 1)),
+                r.depth, notes, groups);
+        }
+        const std::uint64_t textsBefore = order.TextsCompared();
         int i = r.first;
         int j = r.last;
         const Keyed pivot = a[static_cast<std::size_t>(r.first + (r.last - r.first) / 2)];
@@ -470,10 +534,13 @@ bool PivotSteps(std::span<Keyed> a, const KeyedOrder& order, const std::uint64_t
             }
         } while (i <= j);
 
+        // One text comparison in eight is worth a pass over the parts' keys.
+        const bool rekey = (order.TextsCompared() - textsBefore) * 8 >
+                           static_cast<std::uint64_t>(r.last - r.first + 1);
         const bool hasLeft = r.first < j;
         const bool hasRight = i < r.last;
-        const Range left{r.first, j};
-        const Range right{i, r.last};
+        const Range left{r.first, j, r.depth, rekey};
+        const Range right{i, r.last, r.depth, rekey};
         if (hasLeft && hasRight) {
             const bool leftSmaller = (j - r.first) <= (r.last - i);
             waiting.push_back(leftSmaller ? right : left);
@@ -581,14 +648,14 @@ void NoteList::SortAll(std::vector<int>* from) {
     std::uninitialized_default_construct_n(keyed, n);
     const std::span<Keyed> a(keyed, n);
     for (std::size_t k = 0; k < n; ++k) {
-        a[k] = {SortKey(notes_[k]), static_cast<std::uint32_t>(k)};
+        a[k] = {SortKey(notes_[k], 0), static_cast<std::uint32_t>(k), 0};
     }
     lastSort_.way = SortReport::Way::Steps;
-    if (!PivotSteps(a, order, count, SortBudget(n))) {
+    if (!PivotSteps(a, order, count, SortBudget(n), notes_)) {
         // Only here can notes that compare equal end up in another order than the steps'.
         std::vector<Keyed> before(n);
         for (const Keyed& e : a) {
-            before[e.at] = e;
+            before[e.at] = {SortKey(notes_[e.at], 0), e.at, 0};
         }
         std::copy(before.begin(), before.end(), a.begin());
         std::stable_sort(a.begin(), a.end(),

@@ -13,6 +13,7 @@
 
 #include "core/NoteList.h"
 #include "tests/core/CraftedOrder.h"
+#include "tests/core/WordNotes.h"
 #include "tests/support/FakeRowView.h"
 #include "tests/support/ReferenceSort.h"
 
@@ -321,6 +322,126 @@ TEST(CoreNoteList, CraftedOrdersSortWithinTheBudget) {
         std::vector<std::string> expected;
         for (const NoteView& n : stable) expected.emplace_back(n.Comment);
         EXPECT_EQ(Ids(list), expected) << r.name;
+    }
+}
+
+// The steps' order of the list and what they cost, written the plain way: the reference sort's
+// comparisons, then those of the check for equal neighbours, which stops at the first pair that
+// is not strictly increasing.
+struct StepsResult {
+    std::vector<std::string> ids;
+    std::uint64_t comparisons = 0;
+};
+
+StepsResult ReferenceSteps(const NoteList& list) {
+    std::vector<NoteView> a;
+    for (int i = 0; i < list.Count(); ++i) {
+        a.push_back(list.Item(i));
+    }
+    StepsResult r;
+    const auto compare = [&r](const NoteView& x, const NoteView& y) {
+        ++r.comparisons;
+        return CompareNotes(x, y);
+    };
+    test::ReferenceSort(a, compare);
+    for (std::size_t k = 1; k < a.size() && compare(a[k - 1], a[k]) < 0; ++k) {
+    }
+    for (const NoteView& n : a) {
+        r.ids.emplace_back(n.Comment);
+    }
+    return r;
+}
+
+// Word-shaped notes: most share their first word with many others, long common starts, equal
+// notes by the hundred, texts that are the start of others, and bytes 0 and 255. The sort's keys
+// run past shared starts there, which must change neither a comparison's result nor their number.
+TEST(CoreNoteList, WordShapedSortsFollowTheStepsExactly) {
+    struct Row {
+        const char* name;
+        int count;
+        // One note in `repeat` repeats an earlier one; 0: none do on purpose.
+        int repeat;
+        bool priorities;
+        // Extra bytes put before every text, so that all notes share a long start.
+        std::string start;
+    };
+    const std::vector<Row> rows = {
+        {"few words, few repeats", 300, 0, false, ""},
+        {"many notes, priorities", 20000, 0, true, ""},
+        {"one note in three repeats", 20000, 3, true, ""},
+        {"nine in ten repeat", 5000, 10, false, ""},
+        {"a shared start of 40 bytes", 20000, 4, false, std::string(40, 'x')},
+        {"a shared start with zero bytes", 5000, 5, true, std::string("ab\0\0\0\0\0\0\0", 9)},
+    };
+    for (const Row& r : rows) {
+        test::WordNotes words(7);
+        std::mt19937& rng = words.Random();
+        std::vector<NoteRow> notes;
+        for (int k = 0; k < r.count; ++k) {
+            const auto pick = static_cast<int>(rng() % 10);
+            if (r.repeat != 0 && k > 0 && (r.repeat == 10 ? pick != 0 : pick * r.repeat < 10)) {
+                notes.push_back(notes[rng() % notes.size()]);
+                continue;
+            }
+            std::string text = r.start + words.Next();
+            // The start of another note, and bytes the keys pad with or that sort last.
+            if (pick == 1) text.resize(rng() % (text.size() + 1));
+            if (pick == 2) text += std::string(1 + rng() % 9, '\0');
+            if (pick == 3) text.insert(rng() % (text.size() + 1), 1, '\xFF');
+            notes.push_back({text, r.priorities ? static_cast<TNotePriority>(rng() % 4 == 0
+                                                                                 ? rng() % 256
+                                                                                 : rng() % 3)
+                                                : npNormal});
+        }
+        NoteList list;
+        Fill(list, notes);
+        const StepsResult expected = ReferenceSteps(list);
+
+        list.Sort();
+
+        ASSERT_EQ(list.LastSort().way, SortReport::Way::Steps) << r.name;
+        EXPECT_EQ(Ids(list), expected.ids) << r.name;
+        EXPECT_EQ(list.LastSort().comparisons, expected.comparisons) << r.name;
+    }
+}
+
+// Crafted orders over word-shaped texts with shared starts and equal notes: within the budget
+// the steps decide, past it the stable sort from the order before does, and either way the
+// count of comparisons is the steps' own up to where the budget stopped them.
+TEST(CoreNoteList, CraftedWordShapedOrdersKeepTheirOrder) {
+    const std::string start = test::Cp1251("Позвонить ");
+    struct Row {
+        int count;
+        // Ranks are divided by this, so that notes of equal rank are equal.
+        int share;
+    };
+    for (const Row r : {Row{150, 2}, Row{2000, 3}, Row{20000, 1}}) {
+        const int n = r.count;
+        const std::vector<int> value = CraftedAgainstMiddlePivot(n);
+        NoteList list;
+        for (int k = 0; k < n; ++k) {
+            list.AddNote(start + Padded(std::max(value[k] / r.share, 2)), std::to_string(k), "",
+                         npNormal, false);
+        }
+        const StepsResult steps = ReferenceSteps(list);
+        std::vector<NoteView> stable;
+        for (int k = 0; k < n; ++k) stable.push_back(list.Item(k));
+        std::stable_sort(stable.begin(), stable.end(), [](const NoteView& a, const NoteView& b) {
+            return CompareNotes(a, b) < 0;
+        });
+        std::vector<std::string> stableIds;
+        for (const NoteView& v : stable) stableIds.emplace_back(v.Comment);
+
+        list.Sort();
+
+        if (steps.comparisons <= NoteList::SortBudget(static_cast<std::size_t>(n))) {
+            EXPECT_EQ(list.LastSort().way, SortReport::Way::Steps) << n;
+            EXPECT_EQ(Ids(list), steps.ids) << n;
+            EXPECT_EQ(list.LastSort().comparisons, steps.comparisons) << n;
+        } else {
+            EXPECT_EQ(list.LastSort().way, SortReport::Way::Stable) << n;
+            EXPECT_EQ(Ids(list), stableIds) << n;
+        }
     }
 }
 
