@@ -4,7 +4,8 @@
 // each kind of note command. Each start runs in a fresh process of its own, so the figures hold
 // what a user's start would.
 //
-// Usage: tarvik_ui_bench [notes]   (default 1000000; runs on the offscreen platform)
+// Usage: tarvik_ui_bench [notes] [sort]   (default 1000000; runs on the offscreen platform;
+//        "sort" runs the sort figures only)
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -35,6 +36,7 @@
 
 #include "core/NotesFile.h"
 #include "tests/core/CraftedOrder.h"
+#include "tests/core/WordNotes.h"
 #include "ui/MainCursor.h"
 #include "ui/TarvikAddNote.h"
 #include "ui/TarvikMainForm.h"
@@ -84,6 +86,21 @@ void WriteNotesFile(const std::string& path, int count) {
         list.AddNote(RandomText(rng), full ? RandomText(rng) : "",
                      full ? "www.example.com/" + std::to_string(i) : "",
                      static_cast<TNotePriority>(rng() % 3), false);
+    }
+    std::ofstream(path, std::ios::binary) << FormatNotes(list);
+}
+
+// Notes shaped like real ones: words, most notes sharing their first word with many others.
+void WriteWordsFile(const std::string& path, int count) {
+    test::WordNotes words(2024);
+    NoteList list;
+    list.Reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const bool full = words.Random()() % 2 == 0;
+        std::string note = words.Next();
+        list.AddNote(std::move(note), full ? words.Next() : "",
+                     full ? "www.example.com/" + std::to_string(i) : "",
+                     static_cast<TNotePriority>(words.Random()() % 3), false);
     }
     std::ofstream(path, std::ios::binary) << FormatNotes(list);
 }
@@ -279,6 +296,26 @@ void UndoRedo(ui::TfrmTarvikMain& window, const std::function<void()>& settle) {
 }
 
 // One start of the program, as main() does it, with the settings file in the current folder.
+// Sort of the loaded file's order, from the command to the list's repaint, and the floor: the
+// same priorities and texts as plain views, in the same order, sorted by std::sort.
+void SortAgainstFloor(ui::TfrmTarvikMain& window, const std::function<void()>& settle) {
+    const NoteList& notes = *window.Notes();
+    std::vector<std::pair<TNotePriority, std::string_view>> plain;
+    plain.reserve(static_cast<std::size_t>(notes.Count()));
+    for (int i = 0; i < notes.Count(); ++i) {
+        plain.emplace_back(notes.Item(i).Priority, notes.Item(i).Note);
+    }
+    const auto start = Clock::now();
+    window.Doc()->acSortExecute();
+    settle();
+    Print("cmd_sort", Ms(Clock::now() - start));
+    const double n = notes.Count();
+    Print("sort_comparisons", static_cast<double>(notes.LastSort().comparisons) / (n * std::log2(n)));
+    const auto floorStart = Clock::now();
+    std::sort(plain.begin(), plain.end());
+    Print("sort_floor", Ms(Clock::now() - floorStart));
+}
+
 int RunWindow(int argc, char** argv, double spawnedAt, const std::string& mode) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -314,6 +351,10 @@ int RunWindow(int argc, char** argv, double spawnedAt, const std::string& mode) 
         const double n = list->RowCount();
         Print("sort_crafted_comparisons",
               static_cast<double>(window.Notes()->LastSort().comparisons) / (n * std::log2(n)));
+        return 0;
+    }
+    if (mode == "sort") {
+        SortAgainstFloor(window, settle);
         return 0;
     }
     if (mode != "full") {
@@ -438,6 +479,33 @@ void Verdict(const char* what, double value, double goal) {
                 value <= goal ? "met" : "MISSED");
 }
 
+// Sort of the file's order on random and on word-shaped notes, each against its floor measured in
+// the same process; the best of three starts each.
+void SortFigures(const std::string& self, const std::filesystem::path& root,
+                 const std::string& randomFile, int notes) {
+    const std::string wordsFile = (root / "words.txt").string();
+    WriteWordsFile(wordsFile, notes);
+    std::printf("\nSort of the file's order, command to repaint, against std::sort of the same "
+                "priorities and texts as plain views (best of three):\n");
+    for (const auto& [shape, file] : {std::pair<const char*, std::string>{"random", randomFile},
+                                      std::pair<const char*, std::string>{"words", wordsFile}}) {
+        const std::string dir = (root / (std::string("sort-") + shape)).string();
+        std::filesystem::create_directories(dir);
+        WriteIni(dir, file);
+        std::map<std::string, double> best;
+        for (int run = 0; run < 3; ++run) {
+            const auto next = RunChild(self, dir, {"sort"});
+            if (best.empty() || next.at("cmd_sort") < best.at("cmd_sort")) {
+                best = next;
+            }
+        }
+        std::printf("  %-7s sort %8.1f ms, floor %8.1f ms, ratio %5.2f, %.2f n log2 n comparisons\n",
+                    shape, best.at("cmd_sort"), best.at("sort_floor"),
+                    best.at("cmd_sort") / best.at("sort_floor"), best.at("sort_comparisons"));
+        Verdict((std::string("sort_") + shape + " (ms)").c_str(), best.at("cmd_sort"), 250);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -464,6 +532,11 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(sortingDir);
     const std::string file = (root / "notes.txt").string();
     WriteNotesFile(file, notes);
+    if (argc >= 3 && std::strcmp(argv[2], "sort") == 0) {
+        SortFigures(self, root, file, notes);
+        std::filesystem::remove_all(root);
+        return 0;
+    }
     const double fileKb = static_cast<double>(std::filesystem::file_size(file)) / 1024;
     WriteIni(emptyDir, "");
     WriteIni(fullDir, file);
@@ -496,7 +569,6 @@ int main(int argc, char** argv) {
         keepBest(sorting, RunChild(self, sortingDir, {"window"}), "shown_ms");
     }
     const Figures crafted = RunChild(self, craftedDir, {"crafted"});
-    std::filesystem::remove_all(root);
 
     std::printf("notes %d, file %.1f MiB, rows shown %.0f\n", notes, fileKb / 1024, full["rows"]);
     std::printf("empty start to window shown      %9.1f ms, VmRSS %8.1f MiB\n", empty["shown_ms"],
@@ -553,5 +625,7 @@ int main(int argc, char** argv) {
         "\nSort of %d notes in an order crafted against the pivot rule: %.1f ms to the "
         "repaint, %.2f n log2 n comparisons\n",
         notes, crafted.at("cmd_sort_crafted"), crafted.at("sort_crafted_comparisons"));
+    SortFigures(self, root, file, notes);
+    std::filesystem::remove_all(root);
     return 0;
 }

@@ -399,8 +399,11 @@ namespace {
 // equal keys whose last byte is below 8 belong to equal notes: only the rest need the texts.
 // Group 0 is every note at depth 0; a range of the steps whose notes are found to share more of
 // their start is given a new group, so that shared first words stop making keys collide.
+// The note's block is kept beside its key: a text compared or a key made afresh then costs one
+// fetch from memory, not two.
 struct Keyed {
     std::uint64_t key;
+    const char* block;
     std::uint32_t at;
     std::uint32_t group;
 };
@@ -427,8 +430,7 @@ std::uint64_t SortKey(const char* block, std::size_t depth) {
 
 class KeyedOrder {
 public:
-    KeyedOrder(const std::vector<const char*>& notes, std::uint64_t& count)
-        : notes_(notes), count_(count) {}
+    explicit KeyedOrder(std::uint64_t& count) : count_(count) {}
 
     int operator()(const Keyed& a, const Keyed& b) const {
         ++count_;
@@ -442,14 +444,13 @@ public:
             }
             ++textsCompared_;
         }
-        return CompareNotes(SortedPart(notes_[a.at]), SortedPart(notes_[b.at]));
+        return CompareNotes(SortedPart(a.block), SortedPart(b.block));
     }
 
     // How often the keys could not tell two notes apart.
     std::uint64_t TextsCompared() const { return textsCompared_; }
 
 private:
-    const std::vector<const char*>& notes_;
     std::uint64_t& count_;
     mutable std::uint64_t textsCompared_ = 0;
 };
@@ -457,8 +458,7 @@ private:
 // Gives the notes of a range new keys past the start they all share, when that start is longer
 // than the keys already pass over. The range's keys all belong to one group, made at `depth`.
 // Says the depth the range's keys are made at afterwards.
-std::size_t RekeyPastSharedStart(std::span<Keyed> range, std::size_t depth,
-                                 const std::vector<const char*>& notes, std::uint32_t& groups) {
+std::size_t RekeyPastSharedStart(std::span<Keyed> range, std::size_t depth, std::uint32_t& groups) {
     std::uint64_t least = range[0].key;
     std::uint64_t most = least;
     for (const Keyed& e : range) {
@@ -478,7 +478,7 @@ std::size_t RekeyPastSharedStart(std::span<Keyed> range, std::size_t depth,
     depth += shared;
     const std::uint32_t group = ++groups;
     for (Keyed& e : range) {
-        e.key = SortKey(notes[e.at], depth);
+        e.key = SortKey(e.block, depth);
         e.group = group;
     }
     return depth;
@@ -494,7 +494,7 @@ std::size_t RekeyPastSharedStart(std::span<Keyed> range, std::size_t depth,
 // Some orders make these steps quadratic; they give up, leaving `a` in no useful order, once
 // `count` reaches `budget`, and say whether they finished.
 bool PivotSteps(std::span<Keyed> a, const KeyedOrder& order, const std::uint64_t& count,
-                std::uint64_t budget, const std::vector<const char*>& notes) {
+                std::uint64_t budget) {
     struct Range {
         int first;
         int last;
@@ -511,7 +511,7 @@ bool PivotSteps(std::span<Keyed> a, const KeyedOrder& order, const std::uint64_t
             r.depth = RekeyPastSharedStart(
                 a.subspan(static_cast<std::size_t>(r.first),
                           static_cast<std::size_t>(r.last - r.first + 1)),
-                r.depth, notes, groups);
+                r.depth, groups);
         }
         const std::uint64_t textsBefore = order.TextsCompared();
         int i = r.first;
@@ -639,7 +639,7 @@ bool NoteList::PlaceOutOfOrder(std::vector<int>* from) {
 
 void NoteList::SortAll(std::vector<int>* from) {
     std::uint64_t& count = lastSort_.comparisons;
-    const KeyedOrder order(notes_, count);
+    const KeyedOrder order(count);
     // The sort's one large array takes room as the notes do, in huge pages once it is large: a
     // million notes would otherwise spend a good part of the sort on its page faults.
     const std::size_t n = notes_.size();
@@ -648,14 +648,14 @@ void NoteList::SortAll(std::vector<int>* from) {
     std::uninitialized_default_construct_n(keyed, n);
     const std::span<Keyed> a(keyed, n);
     for (std::size_t k = 0; k < n; ++k) {
-        a[k] = {SortKey(notes_[k], 0), static_cast<std::uint32_t>(k), 0};
+        a[k] = {SortKey(notes_[k], 0), notes_[k], static_cast<std::uint32_t>(k), 0};
     }
     lastSort_.way = SortReport::Way::Steps;
-    if (!PivotSteps(a, order, count, SortBudget(n), notes_)) {
+    if (!PivotSteps(a, order, count, SortBudget(n))) {
         // Only here can notes that compare equal end up in another order than the steps'.
         std::vector<Keyed> before(n);
         for (const Keyed& e : a) {
-            before[e.at] = {SortKey(notes_[e.at], 0), e.at, 0};
+            before[e.at] = {SortKey(e.block, 0), e.block, e.at, 0};
         }
         std::copy(before.begin(), before.end(), a.begin());
         std::stable_sort(a.begin(), a.end(),
@@ -676,12 +676,8 @@ void NoteList::SortAll(std::vector<int>* from) {
         }
     }
     Announce([&](IRowView& view) { view.RowsAboutToBeReordered(*this); });
-    // The keys are spent: each holds its note's block now, so that no copy of the order is needed.
-    for (Keyed& e : a) {
-        e.key = reinterpret_cast<std::uintptr_t>(notes_[e.at]);
-    }
     for (std::size_t k = 0; k < n; ++k) {
-        notes_[k] = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(a[k].key));
+        notes_[k] = a[k].block;
     }
     if (from != nullptr) {
         Announce([&](IRowView& view) { view.RowsReordered(*this, *from); });
