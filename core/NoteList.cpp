@@ -393,25 +393,31 @@ namespace {
 
 // A note as the sort sees it: a key, the group the key was made for, and the note's index in the
 // list before the sort. The sort reads a note as one string, its priority byte and then its text;
-// notes of one group share that string's first `depth` bytes, and their keys hold the next seven
+// notes of one group share that string's first `depth` bytes, and their keys hold the next 15
 // bytes as unsigned values, padded with zeros, and then how many bytes are left from `depth` on,
-// up to 8. Within a group the keys order the notes as CompareNotes does wherever they differ, and
-// equal keys whose last byte is below 8 belong to equal notes: only the rest need the texts.
+// up to 16. Within a group the keys order the notes as CompareNotes does wherever they differ,
+// and equal keys whose last byte is below 16 belong to equal notes: only the rest need the texts.
 // Group 0 is every note at depth 0; a range of the steps whose notes are found to share more of
 // their start is given a new group, so that shared first words stop making keys collide.
 // The note's block is kept beside its key: a text compared or a key made afresh then costs one
 // fetch from memory, not two.
+struct Key {
+    std::uint64_t high;
+    std::uint64_t low;
+    friend auto operator<=>(const Key&, const Key&) = default;
+};
+
 struct Keyed {
-    std::uint64_t key;
+    Key key;
     const char* block;
     std::uint32_t at;
     std::uint32_t group;
 };
 
-constexpr std::size_t kKeyTextBytes = 7;
-constexpr std::uint64_t kRestUnknown = 8;
+constexpr std::size_t kKeyTextBytes = 15;
+constexpr std::uint64_t kRestUnknown = 16;
 
-std::uint64_t SortKey(const char* block, std::size_t depth) {
+Key SortKey(const char* block, std::size_t depth) {
     const NoteView note = SortedPart(block);
     const auto priority = static_cast<unsigned char>(block[0]);
     const std::size_t size = 1 + note.Note.size();
@@ -421,11 +427,26 @@ std::uint64_t SortKey(const char* block, std::size_t depth) {
         }
         return k == 0 ? priority : static_cast<unsigned char>(note.Note[k - 1]);
     };
-    std::uint64_t key = 0;
-    for (std::size_t b = 0; b < kKeyTextBytes; ++b) {
-        key = (key << 8) | byteAt(depth + b);
+    Key key{0, 0};
+    for (std::size_t b = 0; b < 8; ++b) {
+        key.high = (key.high << 8) | byteAt(depth + b);
     }
-    return (key << 8) | std::min<std::uint64_t>(size - std::min(size, depth), kRestUnknown);
+    for (std::size_t b = 8; b < kKeyTextBytes; ++b) {
+        key.low = (key.low << 8) | byteAt(depth + b);
+    }
+    key.low = (key.low << 8) | std::min<std::uint64_t>(size - std::min(size, depth), kRestUnknown);
+    return key;
+}
+
+// How many of the text bytes two keys hold are the same, from the first on.
+std::size_t SharedBytes(const Key& a, const Key& b) {
+    if (a.high != b.high) {
+        return static_cast<std::size_t>(std::countl_zero(a.high ^ b.high)) / 8;
+    }
+    if (a.low != b.low) {
+        return std::min<std::size_t>(8 + std::countl_zero(a.low ^ b.low) / 8, kKeyTextBytes);
+    }
+    return kKeyTextBytes;
 }
 
 class KeyedOrder {
@@ -439,7 +460,7 @@ public:
                 return a.key < b.key ? -1 : 1;
             }
             // Every partition meets its pivot note itself, twice; no need to fetch its text.
-            if (a.at == b.at || (a.key & 0xFF) < kRestUnknown) {
+            if (a.at == b.at || (a.key.low & 0xFF) < kRestUnknown) {
                 return 0;
             }
             ++textsCompared_;
@@ -459,19 +480,17 @@ private:
 // than the keys already pass over. The range's keys all belong to one group, made at `depth`.
 // Says the depth the range's keys are made at afterwards.
 std::size_t RekeyPastSharedStart(std::span<Keyed> range, std::size_t depth, std::uint32_t& groups) {
-    std::uint64_t least = range[0].key;
-    std::uint64_t most = least;
+    Key least = range[0].key;
+    Key most = least;
     for (const Keyed& e : range) {
         least = std::min(least, e.key);
         most = std::max(most, e.key);
     }
     // All equal notes: their keys already say so.
-    if (least == most && (least & 0xFF) < kRestUnknown) {
+    if (least == most && (least.low & 0xFF) < kRestUnknown) {
         return depth;
     }
-    const std::size_t shared =
-        least == most ? kKeyTextBytes
-                      : std::min<std::size_t>(std::countl_zero(least ^ most) / 8, kKeyTextBytes);
+    const std::size_t shared = SharedBytes(least, most);
     if (shared == 0) {
         return depth;
     }
