@@ -1,5 +1,5 @@
-// Load, save and sort of one data set of a million notes, each held against the floor of what the
-// machine does with the same bytes or notes at the least.
+// Load, save and sort of a million notes, random ones (argument 0) and word-shaped ones (1), each
+// held against the floor of what the machine does with the same bytes or notes at the least.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -15,10 +15,13 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/NotesFile.h"
 #include "tests/core/CraftedOrder.h"
+#include "tests/core/WordNotes.h"
 
 namespace {
 
@@ -40,7 +43,12 @@ std::string RandomText(std::mt19937& rng) {
     return s;
 }
 
-// The one data set: random texts of 10 to 80 bytes, half the notes with a comment and a link.
+// The notes of a data set: random bytes, whose first bytes almost never repeat, or words as
+// real notes have them, most notes sharing their first word with many others.
+enum class Shape { Random, Words };
+
+// A data set: texts of 10 to 80 bytes (random) or 20 to 80 (words), half the notes with a comment
+// and a link.
 struct DataSet {
     std::vector<TNote> notes;
     std::string bytes;
@@ -53,12 +61,14 @@ struct DataSet {
     // The notes are made first and the list that formats them afterwards, so that freeing the
     // list leaves one free stretch of heap rather than a million holes between kept notes: the
     // loads are then measured on a heap like a fresh program's, not on this setup's debris.
-    DataSet() {
-        std::mt19937 rng(2024);
+    explicit DataSet(Shape shape) {
+        tarvik::test::WordNotes words(2024);
+        std::mt19937& rng = words.Random();
+        const auto text = [&] { return shape == Shape::Words ? words.Next() : RandomText(rng); };
         notes.reserve(kNotes);
         for (int i = 0; i < kNotes; ++i) {
             const bool full = rng() % 2 == 0;
-            TNote n{RandomText(rng), full ? RandomText(rng) : "", full ? RandomText(rng) : "",
+            TNote n{text(), full ? text() : "", full ? text() : "",
                     static_cast<TNotePriority>(rng() % 3)};
             ownBytes += n.Note.size() + n.Comment.size() + n.URL.size() + 1;
             notes.push_back(std::move(n));
@@ -68,8 +78,9 @@ struct DataSet {
             Fill(list);
             bytes = FormatNotes(list);
         }
-        dir =
-            std::filesystem::temp_directory_path() / ("tarvik-bench-" + std::to_string(::getpid()));
+        dir = std::filesystem::temp_directory_path() /
+              ("tarvik-bench-" + std::to_string(::getpid()) + "-" +
+               std::to_string(static_cast<int>(shape)));
         std::filesystem::create_directories(dir);
         loadPath = (dir / "load.txt").string();
         savePath = (dir / "save.txt").string();
@@ -102,9 +113,18 @@ void SettleHeap() {
     (void)::mallinfo2();
 }
 
-const DataSet& Data() {
-    static const DataSet data;
-    return data;
+const DataSet& Data(Shape shape) {
+    if (shape == Shape::Words) {
+        static const DataSet words(Shape::Words);
+        return words;
+    }
+    static const DataSet random(Shape::Random);
+    return random;
+}
+
+// The benchmarks that take an argument run on the random notes with 0 and on the words with 1.
+const DataSet& Data(const benchmark::State& state) {
+    return Data(state.range(0) != 0 ? Shape::Words : Shape::Random);
 }
 
 // What a loaded note costs beyond its own bytes: the list's chunks, the unused room at their ends
@@ -128,7 +148,7 @@ long MinorFaults() {
 // next large request, which would otherwise land in the next load). Memory the heap keeps is
 // reused by the next load; the page faults a load still takes are counted per iteration.
 void BM_LoadNotes(benchmark::State& state) {
-    const DataSet& data = Data();
+    const DataSet& data = Data(state);
     const double overhead = LoadOverheadPerNote(data);
     NoReport report;
     long faults = 0;
@@ -149,7 +169,7 @@ void BM_LoadNotes(benchmark::State& state) {
 }
 
 void BM_LineSplitFloor(benchmark::State& state) {
-    const DataSet& data = Data();
+    const DataSet& data = Data(state);
     constexpr std::size_t kBlock = 1 << 20;
     auto block = std::make_unique_for_overwrite<char[]>(kBlock);
     for (auto _ : state) {
@@ -171,7 +191,7 @@ void BM_LineSplitFloor(benchmark::State& state) {
 }
 
 void BM_SaveNotes(benchmark::State& state) {
-    const DataSet& data = Data();
+    const DataSet& data = Data(state);
     NoteList list;
     data.Fill(list);
     SettleHeap();
@@ -187,7 +207,7 @@ void BM_SaveNotes(benchmark::State& state) {
 // rename and the folder flush. Removing the previous floor file is left outside the timing, which
 // keeps the floor at the least the disk must do; the save does pay for dropping its old file.
 void BM_WriteFloor(benchmark::State& state) {
-    const DataSet& data = Data();
+    const DataSet& data = Data(state);
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove(data.floorPath);
@@ -198,7 +218,7 @@ void BM_WriteFloor(benchmark::State& state) {
 }
 
 void BM_SortNotes(benchmark::State& state) {
-    const DataSet& data = Data();
+    const DataSet& data = Data(state);
     for (auto _ : state) {
         state.PauseTiming();
         auto list = std::make_unique<NoteList>();
@@ -216,7 +236,7 @@ void BM_SortNotes(benchmark::State& state) {
 // knowledge, so the sort runs its steps over the sorted notes. Either way the list stays sorted,
 // so one list serves every iteration.
 void BM_SortSorted(benchmark::State& state) {
-    const DataSet& data = Data();
+    const DataSet& data = Data(Shape::Random);
     std::vector<const TNote*> order;
     for (const auto& n : data.notes) {
         order.push_back(&n);
@@ -270,31 +290,32 @@ void BM_SortCrafted(benchmark::State& state) {
         static_cast<double>(comparisons) / (kNotes * std::log2(static_cast<double>(kNotes)));
 }
 
+// The floor of a sort: the same priorities and texts, in the same order, as plain views sorted
+// by std::sort.
 void BM_StdSortFloor(benchmark::State& state) {
-    const DataSet& data = Data();
-    std::vector<const TNote*> order;
+    const DataSet& data = Data(state);
+    std::vector<std::pair<TNotePriority, std::string_view>> plain;
     for (const auto& n : data.notes) {
-        order.push_back(&n);
+        plain.emplace_back(n.Priority, n.Note);
     }
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<const TNote*> work = order;
+        std::vector<std::pair<TNotePriority, std::string_view>> work = plain;
         state.ResumeTiming();
-        std::sort(work.begin(), work.end(),
-                  [](const TNote* a, const TNote* b) { return CompareNotes(*a, *b) < 0; });
+        std::sort(work.begin(), work.end());
         benchmark::DoNotOptimize(work.data());
     }
 }
 
 }  // namespace
 
-BENCHMARK(BM_LoadNotes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LineSplitFloor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveNotes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteFloor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortNotes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadNotes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineSplitFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveNotes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortNotes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortSorted)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortCrafted)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StdSortFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdSortFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
