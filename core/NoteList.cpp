@@ -496,9 +496,14 @@ std::size_t RekeyPastSharedStart(std::span<Keyed> range, std::size_t depth, std:
     }
     depth += shared;
     const std::uint32_t group = ++groups;
-    for (Keyed& e : range) {
-        e.key = SortKey(e.block, depth);
-        e.group = group;
+    // The blocks lie anywhere in memory: asking for a few ahead lets their fetches overlap.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t k = 0; k < range.size(); ++k) {
+        if (k + kAhead < range.size()) {
+            __builtin_prefetch(range[k + kAhead].block);
+        }
+        range[k].key = SortKey(range[k].block, depth);
+        range[k].group = group;
     }
     return depth;
 }
@@ -536,12 +541,20 @@ bool PivotSteps(std::span<Keyed> a, const KeyedOrder& order, const std::uint64_t
         int i = r.first;
         int j = r.last;
         const Keyed pivot = a[static_cast<std::size_t>(r.first + (r.last - r.first) / 2)];
+        // Where texts were compared often, they will be again: their fetches may overlap.
+        const auto ahead = [&](int k) {
+            if (r.rekey && k >= r.first && k <= r.last) {
+                __builtin_prefetch(a[static_cast<std::size_t>(k)].block);
+            }
+        };
         do {
             while (count < budget && order(a[static_cast<std::size_t>(i)], pivot) < 0) {
                 ++i;
+                ahead(i + 8);
             }
             while (count < budget && order(a[static_cast<std::size_t>(j)], pivot) > 0) {
                 --j;
+                ahead(j - 8);
             }
             if (count >= budget) {
                 return false;
@@ -666,7 +679,11 @@ void NoteList::SortAll(std::vector<int>* from) {
     Keyed* const keyed = reinterpret_cast<Keyed*>(room.bytes.get());
     std::uninitialized_default_construct_n(keyed, n);
     const std::span<Keyed> a(keyed, n);
+    constexpr std::size_t kAhead = 8;
     for (std::size_t k = 0; k < n; ++k) {
+        if (k + kAhead < n) {
+            __builtin_prefetch(notes_[k + kAhead]);
+        }
         a[k] = {SortKey(notes_[k], 0), notes_[k], static_cast<std::uint32_t>(k), 0};
     }
     lastSort_.way = SortReport::Way::Steps;
