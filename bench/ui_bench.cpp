@@ -310,7 +310,8 @@ void SortAgainstFloor(ui::TfrmTarvikMain& window, const std::function<void()>& s
     settle();
     Print("cmd_sort", Ms(Clock::now() - start));
     const double n = notes.Count();
-    Print("sort_comparisons", static_cast<double>(notes.LastSort().comparisons) / (n * std::log2(n)));
+    Print("sort_comparisons",
+          static_cast<double>(notes.LastSort().comparisons) / (n * std::log2(n)));
     const auto floorStart = Clock::now();
     std::sort(plain.begin(), plain.end());
     Print("sort_floor", Ms(Clock::now() - floorStart));
@@ -485,8 +486,9 @@ void SortFigures(const std::string& self, const std::filesystem::path& root,
                  const std::string& randomFile, int notes) {
     const std::string wordsFile = (root / "words.txt").string();
     WriteWordsFile(wordsFile, notes);
-    std::printf("\nSort of the file's order, command to repaint, against std::sort of the same "
-                "priorities and texts as plain views (best of three):\n");
+    std::printf(
+        "\nSort of the file's order, command to repaint, against std::sort of the same "
+        "priorities and texts as plain views (best of three):\n");
     for (const auto& [shape, file] : {std::pair<const char*, std::string>{"random", randomFile},
                                       std::pair<const char*, std::string>{"words", wordsFile}}) {
         const std::string dir = (root / (std::string("sort-") + shape)).string();
@@ -499,9 +501,10 @@ void SortFigures(const std::string& self, const std::filesystem::path& root,
                 best = next;
             }
         }
-        std::printf("  %-7s sort %8.1f ms, floor %8.1f ms, ratio %5.2f, %.2f n log2 n comparisons\n",
-                    shape, best.at("cmd_sort"), best.at("sort_floor"),
-                    best.at("cmd_sort") / best.at("sort_floor"), best.at("sort_comparisons"));
+        std::printf(
+            "  %-7s sort %8.1f ms, floor %8.1f ms, ratio %5.2f, %.2f n log2 n comparisons\n", shape,
+            best.at("cmd_sort"), best.at("sort_floor"), best.at("cmd_sort") / best.at("sort_floor"),
+            best.at("sort_comparisons"));
         Verdict((std::string("sort_") + shape + " (ms)").c_str(), best.at("cmd_sort"), 250);
     }
 }

@@ -532,10 +532,10 @@ bool PivotSteps(std::span<Keyed> a, const KeyedOrder& order, const std::uint64_t
     Range r{0, static_cast<int>(a.size()) - 1, 0, false};
     for (;;) {
         if (r.rekey && r.last - r.first + 1 >= kLeastRekeyed) {
-            r.depth = RekeyPastSharedStart(
-                a.subspan(static_cast<std::size_t>(r.first),
-                          static_cast<std::size_t>(r.last - r.first + 1)),
-                r.depth, groups);
+            r.depth =
+                RekeyPastSharedStart(a.subspan(static_cast<std::size_t>(r.first),
+                                               static_cast<std::size_t>(r.last - r.first + 1)),
+                                     r.depth, groups);
         }
         const std::uint64_t textsBefore = order.TextsCompared();
         int i = r.first;

@@ -385,12 +385,14 @@ TEST(CoreNoteList, WordShapedSortsFollowTheStepsExactly) {
             }
             std::string text = r.start + words.Next();
             // The start of another note, and bytes the keys pad with or that sort last.
-            if (pick == 1) text.resize(rng() % (text.size() + 1));
-            if (pick == 2) text += std::string(1 + rng() % 9, '\0');
-            if (pick == 3) text.insert(rng() % (text.size() + 1), 1, '\xFF');
-            notes.push_back({text, r.priorities ? static_cast<TNotePriority>(rng() % 4 == 0
-                                                                                 ? rng() % 256
-                                                                                 : rng() % 3)
+            if (pick == 1)
+                text.resize(rng() % (text.size() + 1));
+            if (pick == 2)
+                text += std::string(1 + rng() % 9, '\0');
+            if (pick == 3)
+                text.insert(rng() % (text.size() + 1), 1, '\xFF');
+            notes.push_back({text, r.priorities ? static_cast<TNotePriority>(
+                                                      rng() % 4 == 0 ? rng() % 256 : rng() % 3)
                                                 : npNormal});
         }
         NoteList list;

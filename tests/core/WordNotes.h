@@ -36,25 +36,27 @@ inline std::string Cp1251(std::string_view utf8) {
 class WordNotes {
 public:
     explicit WordNotes(unsigned seed) : rng_(seed) {
-        for (const char* w : {"Купить", "Позвонить", "Написать", "Сделать", "Забрать",
-                              "Оплатить", "Проверить", "Отправить"}) {
+        for (const char* w : {"Купить", "Позвонить", "Написать", "Сделать", "Забрать", "Оплатить",
+                              "Проверить", "Отправить"}) {
             firsts_.push_back(Cp1251(w));
         }
         for (const char* w : {"Call", "Buy", "Send", "Fix", "Email", "Check", "Book", "Pay"}) {
             firsts_.push_back(w);
         }
         for (const char* w :
-             {"молоко", "хлеб", "маме", "врачу", "отчёт", "письмо", "счёт", "за", "квартиру",
-              "в", "на", "завтра", "сегодня", "до", "пятницы", "подарок", "билеты", "машину",
-              "документы", "Ивану", "Петровичу", "встречу", "ремонт", "лекарства", "и",
-              "продукты", "интернет", "налог", "посылку", "справку", "ключи", "шины", "масло",
-              "сыр", "яблоки", "офис", "банк", "почту", "договор", "презентацию"}) {
+             {"молоко",  "хлеб",     "маме",      "врачу",   "отчёт",      "письмо",   "счёт",
+              "за",      "квартиру", "в",         "на",      "завтра",     "сегодня",  "до",
+              "пятницы", "подарок",  "билеты",    "машину",  "документы",  "Ивану",    "Петровичу",
+              "встречу", "ремонт",   "лекарства", "и",       "продукты",   "интернет", "налог",
+              "посылку", "справку",  "ключи",     "шины",    "масло",      "сыр",      "яблоки",
+              "офис",    "банк",     "почту",     "договор", "презентацию"}) {
             words_.push_back(Cp1251(w));
         }
-        for (const char* w : {"mom", "the", "report", "invoice", "car", "to", "for", "bank",
-                              "tomorrow", "dentist", "tickets", "milk", "bread", "office",
-                              "meeting", "John", "about", "project", "tax", "rent", "insurance",
-                              "flowers", "Monday", "plumber", "client", "budget"}) {
+        for (const char* w :
+             {"mom",     "the",      "report",  "invoice", "car",   "to",    "for",
+              "bank",    "tomorrow", "dentist", "tickets", "milk",  "bread", "office",
+              "meeting", "John",     "about",   "project", "tax",   "rent",  "insurance",
+              "flowers", "Monday",   "plumber", "client",  "budget"}) {
             words_.push_back(w);
         }
     }
