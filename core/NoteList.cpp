@@ -482,15 +482,20 @@ private:
 std::size_t RekeyPastSharedStart(std::span<Keyed> range, std::size_t depth, std::uint32_t& groups) {
     Key least = range[0].key;
     Key most = least;
+    std::uint64_t shortest = kRestUnknown;
     for (const Keyed& e : range) {
         least = std::min(least, e.key);
         most = std::max(most, e.key);
+        shortest = std::min(shortest, e.key.low & 0xFF);
     }
     // All equal notes: their keys already say so.
     if (least == most && (least.low & 0xFF) < kRestUnknown) {
         return depth;
     }
-    const std::size_t shared = SharedBytes(least, most);
+    // Zeros a key was padded with past a text's end look like zero bytes of a longer text: the
+    // depth stays within every text, where the bytes the keys share are the texts' own.
+    const std::size_t shared =
+        std::min<std::size_t>(SharedBytes(least, most), static_cast<std::size_t>(shortest));
     if (shared == 0) {
         return depth;
     }

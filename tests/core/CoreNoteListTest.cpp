@@ -352,6 +352,18 @@ StepsResult ReferenceSteps(const NoteList& list) {
     return r;
 }
 
+void ExpectTheStepsExactly(const std::vector<NoteRow>& notes, const char* name) {
+    NoteList list;
+    Fill(list, notes);
+    const StepsResult expected = ReferenceSteps(list);
+
+    list.Sort();
+
+    ASSERT_EQ(list.LastSort().way, SortReport::Way::Steps) << name;
+    EXPECT_EQ(Ids(list), expected.ids) << name;
+    EXPECT_EQ(list.LastSort().comparisons, expected.comparisons) << name;
+}
+
 // Word-shaped notes: most share their first word with many others, long common starts, equal
 // notes by the hundred, texts that are the start of others, and bytes 0 and 255. The sort's keys
 // run past shared starts there, which must change neither a comparison's result nor their number.
@@ -373,6 +385,13 @@ TEST(CoreNoteList, WordShapedSortsFollowTheStepsExactly) {
         {"a shared start of 40 bytes", 20000, 4, false, std::string(40, 'x')},
         {"a shared start with zero bytes", 5000, 5, true, std::string("ab\0\0\0\0\0\0\0", 9)},
     };
+    // Texts that end in zero bytes, many of each length: keys padded with zeros past a text's
+    // end look the same as those of the longer texts.
+    std::vector<NoteRow> zeros;
+    for (int k = 0; k < 3000; ++k) {
+        zeros.push_back(
+            {std::string(k % 2 == 0 ? "Call" : "Buy") + std::string(k % 40, '\0'), npNormal});
+    }
     for (const Row& r : rows) {
         test::WordNotes words(7);
         std::mt19937& rng = words.Random();
@@ -395,16 +414,9 @@ TEST(CoreNoteList, WordShapedSortsFollowTheStepsExactly) {
                                                       rng() % 4 == 0 ? rng() % 256 : rng() % 3)
                                                 : npNormal});
         }
-        NoteList list;
-        Fill(list, notes);
-        const StepsResult expected = ReferenceSteps(list);
-
-        list.Sort();
-
-        ASSERT_EQ(list.LastSort().way, SortReport::Way::Steps) << r.name;
-        EXPECT_EQ(Ids(list), expected.ids) << r.name;
-        EXPECT_EQ(list.LastSort().comparisons, expected.comparisons) << r.name;
+        ExpectTheStepsExactly(notes, r.name);
     }
+    ExpectTheStepsExactly(zeros, "texts ending in zero bytes");
 }
 
 // Crafted orders over word-shaped texts with shared starts and equal notes: within the budget
