@@ -459,7 +459,8 @@ public:
             if (a.key != b.key) {
                 return a.key < b.key ? -1 : 1;
             }
-            // Every partition meets its pivot note itself, twice; no need to fetch its text.
+            // Every partition meets its pivot note itself, twice, and keys with fewer than 16
+            // bytes left hold the rest of both texts: no need to fetch them.
             if (a.at == b.at || (a.key.low & 0xFF) < kRestUnknown) {
                 return 0;
             }
