@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/AtomicFile.h"
+#include "core/FileIdentity.h"
 #include "core/IntParse.h"
 #include "core/PosixFile.h"
 
@@ -139,29 +140,6 @@ struct TextAllocator {
 
 using Text = std::basic_string<char, std::char_traits<char>, TextAllocator<char>>;
 
-// A file's state as far as telling it from another state goes without reading it.
-struct Identity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::int64_t size = 0;
-    std::int64_t mtimeSeconds = 0;
-    std::int64_t mtimeNanoseconds = 0;
-    std::int64_t ctimeSeconds = 0;
-    std::int64_t ctimeNanoseconds = 0;
-
-    bool operator==(const Identity&) const = default;
-};
-
-Identity IdentityOf(const struct stat& st) {
-    return {static_cast<std::uint64_t>(st.st_dev),
-            static_cast<std::uint64_t>(st.st_ino),
-            static_cast<std::int64_t>(st.st_size),
-            st.st_mtim.tv_sec,
-            st.st_mtim.tv_nsec,
-            st.st_ctim.tv_sec,
-            st.st_ctim.tv_nsec};
-}
-
 // File systems stamp changes with a coarse clock (a few milliseconds, two seconds on FAT), so a
 // change soon after the one a kept text saw can leave every field of the identity as it was.
 constexpr std::int64_t kSettleSeconds = 2;
@@ -174,7 +152,7 @@ struct timespec Now() {
 
 // True when any later change of the file must carry a later change time than `id`: its last
 // change lies well before `before`, a moment taken before the file was looked at.
-bool Settled(const Identity& id, const struct timespec& before) {
+bool Settled(const FileIdentity& id, const struct timespec& before) {
     const std::int64_t settled = id.ctimeSeconds + kSettleSeconds;
     return settled < before.tv_sec ||
            (settled == before.tv_sec && id.ctimeNanoseconds < before.tv_nsec);
@@ -462,7 +440,7 @@ IniWriteError::IniWriteError(const std::string& path)
 // The text last read or written through a handle, and the file's identity then.
 struct IniFile::Kept {
     bool valid = false;
-    Identity identity;
+    FileIdentity identity;
     // No later change can leave the identity as it is (Settled).
     bool settled = false;
     IniText text;
@@ -487,7 +465,8 @@ struct IniFile::Kept {
 
     bool Unchanged(const std::string& path) const {
         struct stat st {};
-        return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && IdentityOf(st) == identity;
+        return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+               IdentityFromStat(st) == identity;
     }
 
     // The file is still the one read and holds the kept text byte for byte.
@@ -495,7 +474,8 @@ struct IniFile::Kept {
         struct stat st {};
         int error = 0;
         const FileDescriptor file = OpenRegular(path, st, error);
-        if (!file.IsOpen() || IdentityOf(st) != identity || !HoldsExactly(file.Get(), text.Bytes()))
+        if (!file.IsOpen() || IdentityFromStat(st) != identity ||
+            !HoldsExactly(file.Get(), text.Bytes()))
             return false;
         settled = Settled(identity, before);
         return true;
@@ -512,7 +492,7 @@ struct IniFile::Kept {
         if (!data)
             return nullptr;
         text = IniText(std::move(*data));
-        identity = IdentityOf(st);
+        identity = IdentityFromStat(st);
         settled = Settled(identity, before);
         valid = true;
         ++parses;
@@ -527,7 +507,7 @@ struct IniFile::Kept {
             Forget();
             return;
         }
-        identity = IdentityOf(st);
+        identity = IdentityFromStat(st);
         settled = false;
         valid = true;
     }
