@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <string>
 #include <vector>
@@ -30,6 +31,11 @@ struct AvailabilityCase {
     std::string flags;
     std::string comment, url;
 };
+
+// Listings and failures name the row rather than dumping its bytes.
+void PrintTo(const AvailabilityCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const TNote kLinked{"a", "comment a", "http://a", 1};
 const TNote kPlain{"b", "comment b", "", 1};

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <ostream>
 
 #include <algorithm>
 #include <filesystem>
@@ -149,6 +150,12 @@ TEST(DocumentSave, FailedWriteOfAnUntitledListAsksForANameAgain) {
 
 enum class Asker { New, Open, Drop, Close };
 
+const char* const kAskerNames[] = {"New", "Open", "Drop", "Close"};
+
+void PrintTo(Asker asker, std::ostream* os) {
+    *os << kAskerNames[static_cast<int>(asker)];
+}
+
 struct AskCase {
     const char* name;
     bool named;  // the changed list has a file
@@ -158,6 +165,11 @@ struct AskCase {
     bool goesOn;      // the asking command completes
     bool listSaved;   // the file holds the changed list afterwards
 };
+
+// Listings and failures name the row rather than dumping its bytes.
+void PrintTo(const AskCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const AskCase kAskCases[] = {
     {"Cancel", true, SaveAnswer::Cancel, false, false, false, false},
@@ -265,8 +277,7 @@ TEST_P(DocumentSaveQuestion, GoesOnOnlyWhenTheListIsSafe) {
 }
 
 std::string AskCaseName(const ::testing::TestParamInfo<std::tuple<Asker, AskCase>>& info) {
-    static const char* const kAskers[] = {"New", "Open", "Drop", "Close"};
-    return std::string(kAskers[static_cast<int>(std::get<0>(info.param))]) + "_" +
+    return std::string(kAskerNames[static_cast<int>(std::get<0>(info.param))]) + "_" +
            std::get<1>(info.param).name;
 }
 

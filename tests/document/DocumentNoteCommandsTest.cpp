@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <string>
 #include <vector>
@@ -30,6 +31,11 @@ struct SummaryCase {
     bool resized;
     bool marked;
 };
+
+// Listings and failures name the row rather than dumping its bytes.
+void PrintTo(const SummaryCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const EditorScript kNone{false, {}, {}, {}, {}};
 const EditorScript kNewF{true, "f", "cf", "uf", 0};
@@ -277,6 +283,11 @@ struct StaleCase {
     int selected;
     int refused;  // the index named by the error
 };
+
+// Listings and failures name the row rather than dumping its bytes.
+void PrintTo(const StaleCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const StaleCase kStale[] = {
     {"CopyNone", &Document::btnCopyClick, -1, -1},

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <functional>
 #include <numeric>
@@ -56,6 +57,11 @@ struct CommandCase {
     int selectedAfterUndo;
     int selectedAfterRedo;
 };
+
+// Listings and failures name the row rather than dumping its bytes.
+void PrintTo(const CommandCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DocumentUndoEachCommand : public testing::TestWithParam<CommandCase> {};
 
@@ -123,8 +129,7 @@ TEST(DocumentUndo, ANoteOnTheNextRowIsMovedBackByOneMove) {
     h.view.SelectRow(0);  // the user looks elsewhere before undoing
     h.view.log.clear();
     h.doc.Undo();
-    EXPECT_EQ(h.view.log,
-              (std::vector<std::string>{"move 2 3", "select 3"}));
+    EXPECT_EQ(h.view.log, (std::vector<std::string>{"move 2 3", "select 3"}));
 }
 
 // A long list is not rebuilt: undo and redo change only the notes the step changed, and the list

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -103,6 +104,11 @@ struct KeyCase {
     bool closes;
     int result;
 };
+
+// Listings and failures name the row rather than dumping its bytes.
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UiAboutFormKeys : public testing::TestWithParam<KeyCase> {};
 

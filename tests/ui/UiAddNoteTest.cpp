@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -226,6 +227,11 @@ struct CloseCase {
     int result;  // QDialog::Accepted or Rejected
 };
 
+// Listings and failures name the row rather than dumping its bytes.
+void PrintTo(const CloseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class UiAddNoteClose : public testing::TestWithParam<CloseCase> {};
 
 TEST_P(UiAddNoteClose, EndsWithTheExpectedResult) {
@@ -278,6 +284,11 @@ struct AccessKeyCase {
     enum { Focus, Accept, Reject, Nothing } outcome;
     std::function<QWidget*(TfrmAddNote&)> focus;
 };
+
+// Listings and failures name the row rather than dumping its bytes.
+void PrintTo(const AccessKeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UiAddNoteAccessKeys : public testing::TestWithParam<AccessKeyCase> {};
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <QApplication>
 #include <QPalette>
@@ -32,6 +33,11 @@ struct ColorCase {
     QPalette::ColorRole role;  // NoRole: `rgb` is expected as it stands
     QColor rgb;
 };
+
+// Listings and failures name the row rather than dumping its bytes.
+void PrintTo(const ColorCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UiColorMapCases : public testing::TestWithParam<ColorCase> {};
 

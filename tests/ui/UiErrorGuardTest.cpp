@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QMessageBox>
+#include <ostream>
 
 #include <stdexcept>
 #include <string>
@@ -21,6 +22,11 @@ struct TextCase {
     std::string message;
     QString expected;
 };
+
+// Listings and failures name the row rather than dumping its bytes.
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UiErrorReportText : public testing::TestWithParam<TextCase> {};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <ostream>
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -47,6 +48,11 @@ struct Case {
     std::vector<std::string> rows;
     int selected;
 };
+
+// Listings and failures name the row rather than dumping its bytes.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UiMainWindowOptions : public testing::Test {
 protected:

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -26,6 +27,11 @@ struct CodecCase {
     const char* text;  // UTF-8
     std::string bytes;
 };
+
+// Listings and failures name the row rather than dumping its bytes.
+void PrintTo(const CodecCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UiTextCodecCases : public testing::TestWithParam<CodecCase> {};
 
