@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ProcessStatus.h"
 #include "settings/IniFile.h"
 #include "ui/MainCursor.h"
 #include "ui/TarvikMainForm.h"
@@ -30,23 +31,13 @@
 
 namespace {
 
+using tarvik::bench::StatusKb;
+
 using namespace tarvik;
 using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-long StatusKb(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(prefix, 0) == 0) {
-            return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
-        }
-    }
-    return -1;
 }
 
 void Print(const char* key, double value) {

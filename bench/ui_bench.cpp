@@ -1,8 +1,8 @@
 // The main window with a million notes: time from start to the window shown against an empty
 // start, the memory the notes cost against the file's size, and the time of moving the
-// selection, a type-ahead that finds nothing, a repaint, a resize, each note command with sorting off and on, and undo and redo of
-// each kind of note command. Each start runs in a fresh process of its own, so the figures hold
-// what a user's start would.
+// selection, a type-ahead that finds nothing, a repaint, a resize, each note command with sorting
+// off and on, and undo and redo of each kind of note command. Each start runs in a fresh process of
+// its own, so the figures hold what a user's start would.
 //
 // Usage: tarvik_ui_bench [notes] [sort]   (default 1000000; runs on the offscreen platform;
 //        "sort" runs the sort figures only)
@@ -13,11 +13,11 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QThread>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ProcessStatus.h"
 #include "core/NotesFile.h"
 #include "tests/core/CraftedOrder.h"
 #include "tests/core/WordNotes.h"
@@ -42,6 +43,8 @@
 #include "ui/TarvikMainForm.h"
 
 namespace {
+
+using tarvik::bench::StatusKb;
 
 using namespace tarvik;
 using Clock = std::chrono::steady_clock;
@@ -52,19 +55,6 @@ double Ms(Clock::duration d) {
 
 double NowMs() {
     return Ms(Clock::now().time_since_epoch());
-}
-
-// Resident and peak resident memory of this process, in KiB.
-long StatusKb(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(prefix, 0) == 0) {
-            return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
-        }
-    }
-    return -1;
 }
 
 // Printable Windows-1251 bytes, Cyrillic letters and blanks mostly, 10 to 80 of them.
