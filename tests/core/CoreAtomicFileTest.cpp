@@ -37,6 +37,15 @@ using test::ReadBytes;
 using test::RunInChild;
 using test::WriteBytes;
 
+// Saves "new\r\n" over `file` in a child process (as the ordinary user when `asUser`); empty when
+// the save succeeded, else the error it returned.
+std::string SaveNewInChild(bool asUser, const std::string& file) {
+    return RunInChild(asUser, [&] {
+        const int err = ReplaceFileContents(file, "new\r\n");
+        return err == 0 ? std::string() : "error " + std::to_string(err);
+    });
+}
+
 std::set<std::string> Entries(const std::string& dir) {
     std::set<std::string> names;
     if (DIR* d = opendir(dir.c_str())) {
@@ -265,15 +274,13 @@ TEST_F(CoreAtomicFile, SaveKeepsOwnerModeAndLinks) {
         WriteBytes(c.file, "old bytes of the file, longer than the new ones");
         ASSERT_EQ(chown(c.file.c_str(), c.owner, c.owner), 0);
         ASSERT_EQ(chmod(c.file.c_str(), c.mode), 0);
-        if (!c.secondName.empty())
+        if (!c.secondName.empty()) {
             ASSERT_EQ(link(c.file.c_str(), c.secondName.c_str()), 0);
+        }
         struct stat before {};
         ASSERT_EQ(stat(c.file.c_str(), &before), 0);
 
-        const std::string msg = RunInChild(true, [&] {
-            const int err = ReplaceFileContents(c.file, "new\r\n");
-            return err == 0 ? std::string() : "error " + std::to_string(err);
-        });
+        const std::string msg = SaveNewInChild(true, c.file);
         EXPECT_EQ(msg, "");
 
         struct stat after {};
@@ -284,8 +291,9 @@ TEST_F(CoreAtomicFile, SaveKeepsOwnerModeAndLinks) {
         EXPECT_EQ(after.st_mode & 07777, c.mode);
         EXPECT_EQ(after.st_nlink, before.st_nlink);
         EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace);
-        if (!c.secondName.empty())
+        if (!c.secondName.empty()) {
             EXPECT_EQ(ReadBytes(c.secondName), "new\r\n");
+        }
     }
     for (const char* folder : {"", "/locked", "/sticky"}) {
         for (const std::string& name : Entries(dir_ + folder))
@@ -551,10 +559,7 @@ TEST_F(CoreAtomicFile, SaveKeepsAclAndExtendedAttributes) {
             ASSERT_EQ(stat(c.file.c_str(), &before), 0);
             const auto attributes = Attributes(c.file);
 
-            const std::string msg = RunInChild(asUser, [&] {
-                const int err = ReplaceFileContents(c.file, "new\r\n");
-                return err == 0 ? std::string() : "error " + std::to_string(err);
-            });
+            const std::string msg = SaveNewInChild(asUser, c.file);
             EXPECT_EQ(msg, "");
 
             struct stat after {};
