@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/NotesFile.h"
+#include "document/NoteSteps.h"
 
 namespace tarvik {
 
@@ -193,19 +194,9 @@ void Document::btnAddClick() {
     if (!editor->ShowModal()) {
         return;
     }
-    const bool autoSort = ctx_.settings.AutoSort;
-    const int index = ctx_.notes.Count();
     TNote added{editor->NoteText(), editor->CommentText(), editor->UrlText(),
                 static_cast<TNotePriority>(editor->PriorityIndex())};
-    ctx_.notes.AddNote(added.Note, added.Comment, added.URL, added.Priority, !autoSort);
-    std::vector<int> sortedFrom;
-    if (autoSort) {
-        ctx_.notes.Sort(sortedFrom);
-        ctx_.notes.RefreshNotes({-1});
-    }
-    ctx_.view.ResizeNotes();
-    MarkModified();
-    Remember(UndoStep::Added(index, std::move(added), sortedFrom));
+    Done(AddStep::Run(ctx_.notes, ctx_.view, std::move(added), ctx_.settings.AutoSort));
 }
 
 void Document::btnEditClick() {
@@ -219,30 +210,16 @@ void Document::btnEditClick() {
     if (!editor->ShowModal()) {
         return;
     }
-    const int sel = ctx_.view.SelectedRow();
-    TNote previous = ctx_.notes.Item(sel).ToNote();
     // No priority chosen (-1) is kept as 255, like any value outside the three named ones.
     TNote edited{editor->NoteText(), editor->CommentText(), editor->UrlText(),
                  static_cast<TNotePriority>(editor->PriorityIndex())};
-    ctx_.notes.Replace(sel, edited);
-    std::vector<int> sortedFrom;
-    if (ctx_.settings.AutoSort) {
-        ctx_.notes.Sort(sortedFrom);
-        ctx_.notes.RefreshNotes({-1});
-    }
-    ctx_.view.ResizeNotes();
-    MarkModified();
-    Remember(UndoStep::Edited(sel, std::move(previous), std::move(edited), sortedFrom));
+    Done(EditStep::Run(ctx_.notes, ctx_.view, std::move(edited), ctx_.settings.AutoSort));
 }
 
 void Document::btnDeleteClick() {
-    const int i = ctx_.view.SelectedRow();
-    TNote removed = ctx_.notes.Item(i).ToNote();
-    ctx_.notes.Delete(i);
-    ctx_.notes.RefreshNotes({-1});
+    auto step = DeleteStep::Run(ctx_.notes, ctx_.view);
     ctx_.window.SetCommentStatus("");
-    MarkModified();
-    Remember(UndoStep::Deleted(i, std::move(removed)));
+    Done(std::move(step));
 }
 
 void Document::btnCopyClick() {
@@ -254,57 +231,23 @@ void Document::acJumpExecute() {
 }
 
 void Document::btnUpClick() {
-    const int i = ctx_.view.SelectedRow();
-    ctx_.notes.SwapNotes(i, i - 1, false);
-    ctx_.view.SelectRow(i - 1);
-    MarkModified();
-    Remember(UndoStep::Moved(i, i - 1));
+    Done(MoveStep::Up(ctx_.notes, ctx_.view));
 }
 
 void Document::btnDownClick() {
-    const int i = ctx_.view.SelectedRow();
-    ctx_.notes.SwapNotes(i, i + 1, false);
-    ctx_.view.SelectRow(i + 1);
-    MarkModified();
-    Remember(UndoStep::Moved(i, i + 1));
+    Done(MoveStep::Down(ctx_.notes, ctx_.view));
 }
 
 void Document::btnUppClick() {
-    const int i = ctx_.view.SelectedRow();
-    // The chain of exchanges that takes the note to the top, as one move.
-    if (i > 0) {
-        ctx_.notes.Move(i, 0);
-    }
-    const bool any = ctx_.view.RowCount() > 0;
-    if (any) {
-        ctx_.view.SelectRow(0);
-    }
-    MarkModified();
-    // With nothing to move the step still counts, as the command marked the list changed.
-    Remember(i > 0 ? UndoStep::Moved(i, 0) : UndoStep::Moved(any ? 0 : -1, any ? 0 : -1));
+    Done(MoveStep::ToTop(ctx_.notes, ctx_.view));
 }
 
 void Document::btnDownnClick() {
-    const int i = ctx_.view.SelectedRow();
-    const int n = ctx_.view.RowCount();
-    // With no note selected there is nothing to move: the index error the exchanges met.
-    if (i < n - 1) {
-        ctx_.notes.Move(i, n - 1);
-    }
-    const int last = ctx_.view.RowCount() - 1;
-    if (last >= 0) {
-        ctx_.view.SelectRow(last);
-    }
-    MarkModified();
-    Remember(UndoStep::Moved(i >= 0 && i < last ? i : last, last));
+    Done(MoveStep::ToBottom(ctx_.notes, ctx_.view));
 }
 
 void Document::acSortExecute() {
-    std::vector<int> sortedFrom;
-    ctx_.notes.Sort(sortedFrom);
-    MarkModified();
-    ctx_.notes.RefreshNotes({-1});
-    Remember(UndoStep::Sorted(std::move(sortedFrom)));
+    Done(SortStep::Run(ctx_.notes));
 }
 
 // ---- Availability --------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -99,8 +100,9 @@ private:
     bool ConfirmDiscard();
     void SetCleanCaption(const std::string& caption);
     void SetAction(ActionId action, bool enabled);
-    // Keeps a command's step for undo.
-    void Remember(UndoStep step);
+    // A command changed the list as `step` describes: the list is marked changed and the step
+    // kept for undo.
+    void Done(std::unique_ptr<UndoStep> step);
     // After an undo or redo: unchanged exactly when the list is back where its file has it.
     void FollowHistory();
     // Runs one undo or redo step, then moves through the history; a step that fails part-way

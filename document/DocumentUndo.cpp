@@ -7,7 +7,8 @@
 
 namespace tarvik {
 
-void Document::Remember(UndoStep step) {
+void Document::Done(std::unique_ptr<UndoStep> step) {
+    MarkModified();
     try {
         history_.Record(std::move(step));
     } catch (...) {

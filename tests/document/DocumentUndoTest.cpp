@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "Fakes.h"
 #include "core/NotesFile.h"
+#include "document/NoteSteps.h"
 #include "document/UndoHistory.h"
 
 namespace tarvik::test {
@@ -341,52 +343,52 @@ TEST(DocumentUndoHistoryCost, ASortKeepsAtMostAnIndexPerNoteAndAnAutoSortedAddAF
     }
     std::vector<int> from;
     list.Sort(from);
-    const UndoStep sort = UndoStep::Sorted(from);
-    EXPECT_LE(sort.Bytes(), sizeof(UndoStep) + kCount * sizeof(std::int32_t));
+    const SortStep sort(from);
+    EXPECT_LE(sort.Bytes(), sizeof(SortStep) + kCount * sizeof(std::int32_t));
     // A shuffled order has no runs to share: its index per note counts toward the limit.
     EXPECT_GE(sort.Bytes(), kCount * sizeof(std::int32_t));
     UndoHistory history(kCount * sizeof(std::int32_t) * 3 / 2);
-    history.Record(UndoStep::Sorted(from));
-    history.Record(UndoStep::Sorted(from));
+    history.Record(std::make_unique<SortStep>(from));
+    history.Record(std::make_unique<SortStep>(from));
     EXPECT_EQ(history.Size(), 1U);
 
     list.AddNote("1100000a", "", "", npNormal, false);  // sorts into the middle
     list.Sort(from);
-    const UndoStep add = UndoStep::Added(kCount, TNote{"1100000a", "", "", npNormal}, from);
-    EXPECT_LE(add.Bytes(), sizeof(UndoStep) + 64);
-    EXPECT_EQ(add.target, 100001);
+    const AddStep add(kCount, TNote{"1100000a", "", "", npNormal}, from);
+    EXPECT_LE(add.Bytes(), sizeof(AddStep) + 64);
+    EXPECT_EQ(add.Target(), 100001);
 }
 
 TEST(DocumentUndoHistoryCost, OldestStepsGoBeyondTheLimitButTheLastAlwaysStays) {
     const TNote big{std::string(1000, 'x'), "", "", npNormal};
-    const std::size_t stepBytes = UndoStep::Deleted(0, big).Bytes();
+    const std::size_t stepBytes = DeleteStep(0, big).Bytes();
     UndoHistory history(stepBytes * 3);
     for (int k = 0; k < 5; ++k) {
-        history.Record(UndoStep::Deleted(k, big));
+        history.Record(std::make_unique<DeleteStep>(k, big));
     }
     EXPECT_EQ(history.Size(), 3u);
     EXPECT_LE(history.Bytes(), stepBytes * 3);
-    EXPECT_EQ(history.ToUndo().index, 4);
+    EXPECT_EQ(dynamic_cast<const DeleteStep&>(history.ToUndo()).Index(), 4);
     EXPECT_FALSE(history.AtClean());  // the start, where the file was, is gone
 
     UndoHistory tiny(1);
-    tiny.Record(UndoStep::Deleted(0, big));
-    tiny.Record(UndoStep::Deleted(1, big));
+    tiny.Record(std::make_unique<DeleteStep>(0, big));
+    tiny.Record(std::make_unique<DeleteStep>(1, big));
     EXPECT_EQ(tiny.Size(), 1u);
-    EXPECT_EQ(tiny.ToUndo().index, 1);
+    EXPECT_EQ(dynamic_cast<const DeleteStep&>(tiny.ToUndo()).Index(), 1);
 }
 
 // Dropping the oldest steps moves the position that matches the file with them: undo reaches the
 // file's state exactly where it was saved, and nowhere else.
 TEST(DocumentUndoHistoryCost, TheSavedPositionMovesWithTheDroppedSteps) {
     const TNote big{std::string(1000, 'x'), "", "", npNormal};
-    const std::size_t stepBytes = UndoStep::Deleted(0, big).Bytes();
+    const std::size_t stepBytes = DeleteStep(0, big).Bytes();
     UndoHistory history(stepBytes * 3);
-    history.Record(UndoStep::Deleted(0, big));
-    history.Record(UndoStep::Deleted(1, big));
+    history.Record(std::make_unique<DeleteStep>(0, big));
+    history.Record(std::make_unique<DeleteStep>(1, big));
     history.MarkClean();  // saved after the second step
-    history.Record(UndoStep::Deleted(2, big));
-    history.Record(UndoStep::Deleted(3, big));  // the first step goes
+    history.Record(std::make_unique<DeleteStep>(2, big));
+    history.Record(std::make_unique<DeleteStep>(3, big));  // the first step goes
     ASSERT_EQ(history.Size(), 3U);
     // From the newest step back: after the fourth, third, second (saved) and first.
     std::vector<bool> atClean;
