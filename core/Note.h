@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "core/Checked.h"
 
 namespace tarvik {
 
@@ -42,12 +45,34 @@ struct NoteView {
     NoteView(const TNote& n) : Note(n.Note), Comment(n.Comment), URL(n.URL), Priority(n.Priority) {}
 
     TNote ToNote() const {
+        CheckStamp();
         return TNote{std::string(Note), std::string(Comment), std::string(URL), Priority};
     }
+
+#if TARVIK_CHECKED
+    // A view the list hands out carries the count of the list's changes that move or free notes
+    // (a replace, a delete, a clear); the view is stale once that count moved on or the list is
+    // gone. Checked where a view is taken in: ToNote, ==, CompareNotes and the list's own calls.
+    void Stamp(const std::shared_ptr<const std::uint64_t>& changes) {
+        changes_ = changes;
+        changesThen_ = *changes;
+        stamped_ = true;
+    }
+    void CheckStamp() const;
+
+private:
+    std::weak_ptr<const std::uint64_t> changes_;
+    std::uint64_t changesThen_ = 0;
+    bool stamped_ = false;
+#else
+    void CheckStamp() const {}
+#endif
 };
 
 // All four fields the same, as for TNote; a view and a note compare through this as well.
 inline bool operator==(const NoteView& a, const NoteView& b) {
+    a.CheckStamp();
+    b.CheckStamp();
     return a.Priority == b.Priority && a.Note == b.Note && a.Comment == b.Comment && a.URL == b.URL;
 }
 

@@ -9,8 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "Note.h"
-#include "RowView.h"
+#include "core/Checked.h"
+#include "core/Note.h"
+#include "core/NoteArena.h"
+#include "core/NoteOrder.h"
+#include "core/NoteSort.h"
+#include "core/RowAnnouncer.h"
+#include "core/RowView.h"
 
 namespace tarvik {
 
@@ -24,26 +29,10 @@ private:
     int index_;
 };
 
-// How the last Sort put the notes in order, and what it cost.
-struct SortReport {
-    enum class Way {
-        // The list was known to be strictly increasing: nothing moved.
-        Unchanged,
-        // Only one note was out of place among strictly increasing others, and it compared
-        // unequal to its new neighbours: it was moved there.
-        Placed,
-        // The pivot steps ran to the end within their budget of comparisons.
-        Steps,
-        // The pivot steps ran out of comparisons; a stable sort from the order before finished.
-        Stable,
-    };
-    Way way = Way::Unchanged;
-    // Every comparison of two notes, the budgeted steps, any stable sort and the final check
-    // for equal neighbours included.
-    std::uint64_t comparisons = 0;
-};
-
-// The one ordered list of notes. It owns its notes; indexes are those of the view's rows.
+// The one ordered list of notes. It owns its notes; indexes are those of the view's rows. Its
+// parts: each note a block (core/NoteBlock.h) in chunks (core/NoteArena.h), the sort
+// (core/NoteSort.h), what is known of the order (core/NoteOrder.h), and the views told of every
+// change (core/RowAnnouncer.h). Every change goes through this class, which keeps them in step.
 class NoteList {
 public:
     explicit NoteList(IRowView* view = nullptr);
@@ -71,7 +60,8 @@ public:
 
     int Count() const { return static_cast<int>(notes_.size()); }
     // Note i where the list keeps it. Its texts stay valid while the list only grows and
-    // reorders: until a note is replaced or deleted, or the list cleared.
+    // reorders: until a note is replaced or deleted, or the list cleared (checked builds stop
+    // at a stale one, see NoteView::CheckStamp).
     NoteView Item(int i) const;
     // The first note from `start` on, going round past the last to the first and stopping short
     // of `start`, whose text `matches` accepts; -1 when none does. Only the texts are read.
@@ -85,8 +75,8 @@ public:
     // the view: the reader's path, which writes each text once, in its final place.
     void AppendNote(std::string_view Note, std::string_view Comment, std::string_view URL,
                     TNotePriority Priority);
-    void SwapNotes(int I, int J, bool Refresh);
-    void Exchange(int I, int J);
+    void SwapNotes(int i, int j, bool Refresh);
+    void Exchange(int i, int j);
     void Delete(int i);
     void Clear();
     void Sort();
@@ -105,7 +95,7 @@ public:
     void Reorder(const std::vector<int>& from, bool backwards);
     const SortReport& LastSort() const { return lastSort_; }
     // The comparisons the pivot steps may take on n notes before a stable sort takes over.
-    static std::uint64_t SortBudget(std::size_t n);
+    static std::uint64_t SortBudget(std::size_t n) { return ::tarvik::SortBudget(n); }
 
     // {-1}: full rebuild (no row selected afterwards); otherwise refresh the named rows in order.
     void RefreshNotes(const std::vector<int>& Rows);
@@ -115,61 +105,30 @@ public:
     std::size_t BytesHeld() const;
 
 private:
-    // Bytes that hold notes back to back; see NoteList.cpp for the layout of one note.
-    struct ChunkRelease {
-        std::size_t size = 0;
-        void operator()(char* bytes) const noexcept;
-    };
-    struct Chunk {
-        std::unique_ptr<char[], ChunkRelease> bytes;
-        std::size_t size = 0;
-    };
-    static Chunk NewChunk(std::size_t size);
-
     void CheckIndex(int i) const;
     void SortInto(std::vector<int>* from);
     bool PlaceOutOfOrder(std::vector<int>* from);
     void SortAll(std::vector<int>* from);
-    // What an append, a change or a removal leaves known of the order.
-    void NoteAppended();
-    void NoteMayChange(int i);
-    void NoteRemoved(int i);
-    void NoteMoved(int from, int to);
-    // Whether the views hear of single changes now: there are some, and no rebuild is running.
-    bool Announcing() const { return !views_.empty() && rebuilding_ == 0; }
-    template <typename Call>
-    void Announce(const Call& call) const;
-    void AnnounceReset(bool after, IRowView::Reset kind) const;
     // Takes the note at `from` to `to` with no checks, announced.
     void MoveNote(int from, int to);
     // Room in the order for one more note.
     void ReserveOrder();
-    // A new block holding `note`, with nothing else changed should it fail.
-    const char* Store(NoteView note);
-    char* TakeRoom(std::size_t size);
-    // A block no note uses any more; its bytes are reclaimed by the next compaction.
-    void Retire(const char* block);
-    void CompactIfWasteful();
+    // Every note read from the list before is stale now: notes were freed or may move.
+    void NotesGoStale();
+    // Checked builds: what is known of the order still holds after a change of first..last.
+    void Changed(int first, int last) const { order_.Check(notes_, first, last); }
 
     // The order of the notes, each a pointer to its block. Blocks never move while the list is
     // reordered, only when a compaction copies every note into fresh chunks.
     std::vector<const char*> notes_;
-    std::vector<Chunk> chunks_;
-    // The chunk new notes go to is the last one; this much of it is taken.
-    std::size_t usedInLast_ = 0;
-    std::size_t heldBytes_ = 0;
-    std::size_t liveBytes_ = 0;
-    std::size_t deadBytes_ = 0;
-    std::vector<IRowView*> views_;
-    int rebuilding_ = 0;
-
-    // What is known of the order, so that a sort whose result is certain does not run the full
-    // steps. Strict: every note compares less than the next. OneOutOfOrder: the notes other than
-    // the one at outOfOrder_ are strictly increasing.
-    enum class Order { Unknown, Strict, OneOutOfOrder };
-    Order order_ = Order::Strict;
-    int outOfOrder_ = -1;
+    NoteArena arena_;
+    RowAnnouncer views_{*this};
+    OrderKnowledge order_;
     SortReport lastSort_;
+#if TARVIK_CHECKED
+    // Counts NotesGoStale; the notes handed out carry the count of their time.
+    std::shared_ptr<std::uint64_t> changes_ = std::make_shared<std::uint64_t>(0);
+#endif
 };
 
 }  // namespace tarvik

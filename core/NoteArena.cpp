@@ -1,0 +1,126 @@
+#include "core/NoteArena.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <utility>
+
+namespace tarvik {
+
+namespace {
+
+// Chunks grow with the list so that a short list stays small and a long one needs few chunks; a
+// note too large to share a chunk without wasting much of it gets a chunk of its own.
+constexpr std::size_t kFirstChunk = 4096;
+constexpr std::size_t kLargestChunk = std::size_t{2} << 20;
+constexpr std::size_t kOwnChunk = kLargestChunk / 16;
+// Chunks of this size and more are mapped whole, aligned to it, and offered to the system as huge
+// pages: a million notes then take some fifty page faults instead of twenty thousand, which on a
+// virtual machine cost as much as the reading itself.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// Below this, the room of deleted notes is left as it is.
+constexpr std::size_t kLeastWasteReclaimed = 64 * 1024;
+
+}  // namespace
+
+void Chunk::Release::operator()(char* bytes) const noexcept {
+    if (size >= kHugePage) {
+        ::munmap(bytes, size);
+    } else {
+        delete[] bytes;
+    }
+}
+
+Chunk Chunk::New(std::size_t size) {
+    if (size < kHugePage) {
+        return {std::unique_ptr<char[], Release>(new char[size], Release{size}), size};
+    }
+    size = (size + kHugePage - 1) / kHugePage * kHugePage;
+    void* mapped = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    char* const base = static_cast<char*>(mapped);
+    const auto skip = (kHugePage - reinterpret_cast<std::uintptr_t>(base) % kHugePage) % kHugePage;
+    char* const bytes = base + skip;
+    if (skip != 0) {
+        ::munmap(base, skip);
+    }
+    ::munmap(bytes + size, kHugePage - skip);
+#if defined(MADV_HUGEPAGE)
+    // Only advice: without huge pages the chunk works the same.
+    ::madvise(bytes, size, MADV_HUGEPAGE);
+#endif
+    return {std::unique_ptr<char[], Release>(bytes, Release{size}), size};
+}
+
+char* NoteArena::TakeNewChunk(std::size_t size) {
+    if (chunks_.size() == chunks_.capacity()) {
+        chunks_.reserve(std::max<std::size_t>(8, chunks_.capacity() * 2));
+    }
+    if (size > kOwnChunk && !chunks_.empty()) {
+        // Kept before the last chunk, which new notes go on filling.
+        Chunk own = Chunk::New(size);
+        char* room = own.bytes.get();
+        heldBytes_ += own.size;
+        chunks_.insert(chunks_.end() - 1, std::move(own));
+        return room;
+    }
+    chunks_.push_back(
+        Chunk::New(std::max(std::clamp(heldBytes_, kFirstChunk, kLargestChunk), size)));
+    heldBytes_ += chunks_.back().size;
+    usedInLast_ = size;
+    return chunks_.back().bytes.get();
+}
+
+void NoteArena::Retire(const char* block) {
+    const std::size_t size = block::SizeAt(block);
+    liveBytes_ -= size;
+    deadBytes_ += size;
+}
+
+// The copying costs no more than the notes that were deleted or replaced since the last time.
+// When the fresh chunk cannot be had, the list carries on as it is.
+void NoteArena::CompactIfWasteful(std::span<const char*> blocks) {
+    if (deadBytes_ < kLeastWasteReclaimed || deadBytes_ <= liveBytes_) {
+        return;
+    }
+    std::optional<Chunk> fresh;
+    try {
+        fresh.emplace(Chunk::New(std::max<std::size_t>(liveBytes_, 1)));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    char* out = fresh->bytes.get();
+    for (const char*& at : blocks) {
+        const std::size_t n = block::SizeAt(at);
+        std::memcpy(out, at, n);
+        at = out;
+        out += n;
+    }
+    // The chunk list had room for at least one chunk already: nothing here can fail.
+    usedInLast_ = static_cast<std::size_t>(out - fresh->bytes.get());
+    heldBytes_ = fresh->size;
+    deadBytes_ = 0;
+    chunks_.clear();
+    chunks_.push_back(std::move(*fresh));
+}
+
+void NoteArena::Clear() {
+    chunks_.clear();
+    usedInLast_ = 0;
+    heldBytes_ = 0;
+    liveBytes_ = 0;
+    deadBytes_ = 0;
+}
+
+std::size_t NoteArena::BytesHeld() const {
+    return heldBytes_ + chunks_.capacity() * sizeof(Chunk);
+}
+
+}  // namespace tarvik

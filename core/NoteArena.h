@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "core/Note.h"
+#include "core/NoteBlock.h"
+
+namespace tarvik {
+
+// Bytes from the system for the notes and the sort's one large array: a small chunk from the
+// heap, one of a huge page or more mapped whole, aligned to it and offered as huge pages.
+struct Chunk {
+    struct Release {
+        std::size_t size = 0;
+        void operator()(char* bytes) const noexcept;
+    };
+    std::unique_ptr<char[], Release> bytes;
+    std::size_t size = 0;
+
+    // At least `size` bytes; mapped chunks are rounded up to whole huge pages.
+    static Chunk New(std::size_t size);
+};
+
+// Where the note list's blocks live (core/NoteBlock.h): back to back in chunks that grow with the
+// list. A block never moves until a compaction, which happens only on a Retire, so a note read
+// from the list stays valid while the list only grows and reorders.
+class NoteArena {
+public:
+    // A new block holding `note`, with nothing changed should it fail.
+    const char* Store(NoteView note) {
+        const std::size_t size = block::Size(note);
+        char* at = TakeRoom(size);
+        block::Write(at, note);
+        liveBytes_ += size;
+        return at;
+    }
+    // A block no note uses any more; its bytes are reclaimed by the next compaction.
+    void Retire(const char* block);
+    // Once more room lies unused than notes use, copies the blocks `blocks` points at, every
+    // one the arena holds for a live note, into one fresh chunk and points them there.
+    void CompactIfWasteful(std::span<const char*> blocks);
+    // Gives every chunk back: no block stays valid.
+    void Clear();
+    // The chunks and the list of them, used or not.
+    std::size_t BytesHeld() const;
+
+private:
+    char* TakeRoom(std::size_t size) {
+        if (!chunks_.empty() && chunks_.back().size - usedInLast_ >= size) {
+            char* room = chunks_.back().bytes.get() + usedInLast_;
+            usedInLast_ += size;
+            return room;
+        }
+        return TakeNewChunk(size);
+    }
+    char* TakeNewChunk(std::size_t size);
+
+    std::vector<Chunk> chunks_;
+    // The chunk new notes go to is the last one; this much of it is taken.
+    std::size_t usedInLast_ = 0;
+    std::size_t heldBytes_ = 0;
+    std::size_t liveBytes_ = 0;
+    std::size_t deadBytes_ = 0;
+};
+
+}  // namespace tarvik
