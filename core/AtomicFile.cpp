@@ -18,6 +18,7 @@
 #include <ctime>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tarvik {
@@ -76,8 +77,9 @@ std::string TempPrefix(const std::string& target) {
     return "." + FilePart(target).substr(0, kMaxBaseInTempName) + std::string(kTempTag);
 }
 
-// A name in the target's folder that no other writer picks: O_EXCL settles any clash.
-int CreateTemp(const std::string& target, std::string& tempPath) {
+// A name in the target's folder that no other writer picks: O_EXCL settles any clash. Not open,
+// with errno set, when it cannot be made.
+FileDescriptor CreateTemp(const std::string& target, std::string& tempPath) {
     static unsigned counter = 0;
     const std::string start = FolderForCalls(target) + "/" + TempPrefix(target) + HostTag() + "." +
                               std::to_string(getpid()) + ".";
@@ -87,13 +89,13 @@ int CreateTemp(const std::string& target, std::string& tempPath) {
         std::snprintf(hex, sizeof hex, "%08x",
                       static_cast<unsigned>(ticks) ^ (++counter * 0x9E3779B9u));
         tempPath = start + hex + ".tmp";
-        const int fd =
-            open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
+        FileDescriptor file(
+            open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+        if (file.IsOpen() || errno != EEXIST)
+            return file;
     }
     errno = EEXIST;
-    return -1;
+    return FileDescriptor();
 }
 
 // Whether `rest` (a temporary name after its prefix) is "<host>.<pid>.<8 hex>.tmp" with this
@@ -130,24 +132,23 @@ bool ParseTempRest(std::string_view rest, const std::string& host, pid_t& pid) {
 void RemoveStaleTemps(const std::string& target) {
     const std::string prefix = TempPrefix(target);
     const std::string host = HostTag();
-    DIR* folder = opendir(FolderForCalls(target).c_str());
+    const OpenFolder folder(opendir(FolderForCalls(target).c_str()));
     if (folder == nullptr)
         return;
     const std::time_t now = std::time(nullptr);
-    while (const dirent* entry = readdir(folder)) {
+    while (const dirent* entry = readdir(folder.get())) {
         const std::string_view name = entry->d_name;
         pid_t pid = 0;
         if (!name.starts_with(prefix) || !ParseTempRest(name.substr(prefix.size()), host, pid) ||
             pid == getpid())
             continue;
         struct stat st;
-        if (fstatat(dirfd(folder), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (fstatat(dirfd(folder.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(st.st_mode) || now - st.st_mtim.tv_sec < kStaleTempAge)
             continue;
         if (kill(pid, 0) != 0 && errno == ESRCH)
-            unlinkat(dirfd(folder), entry->d_name, 0);
+            unlinkat(dirfd(folder.get()), entry->d_name, 0);
     }
-    closedir(folder);
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -340,21 +341,22 @@ int PlaceNew(const std::string& temp, const std::string& target) {
     return rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
 }
 
-// The rename route: the temporary `fd` at `temp` is filled, flushed and renamed to `target`.
-int WriteByRename(const std::string& target, const std::string& temp, int fd, Placement placement,
-                  const std::function<int(const ContentSink&)>& producer, FileIdentity* written) {
+// The rename route: the temporary `file` at `temp` is filled, flushed and renamed to `target`.
+int WriteByRename(const std::string& target, const std::string& temp, FileDescriptor file,
+                  Placement placement, const std::function<int(const ContentSink&)>& producer,
+                  FileIdentity* written) {
     int err = 0;
     try {
         std::int64_t total = 0;
-        err = Produce(fd, producer, total);
+        err = Produce(file.Get(), producer, total);
     } catch (...) {
         // A producer that throws abandons the save like one that fails.
-        close(fd);
+        file.Close();
         unlink(temp.c_str());
         throw;
     }
     if (err == 0)
-        err = SyncFd(fd);
+        err = SyncFd(file.Get());
     if (err == 0) {
         if (placement == Placement::NoReplace)
             err = PlaceNew(temp, target);
@@ -363,10 +365,10 @@ int WriteByRename(const std::string& target, const std::string& temp, int fd, Pl
     }
     // The rename set the file's change time: the identity is taken after it, from the file
     // itself, whatever stands at the name by now.
-    const FileIdentity identity = IdentityOfOpenFile(fd);
+    const FileIdentity identity = IdentityOfOpenFile(file.Get());
     // After EINTR the descriptor is gone all the same and the data was already flushed.
-    if (close(fd) != 0 && err == 0 && errno != EINTR)
-        err = errno;
+    if (const int closed = file.Close(); closed != 0 && err == 0 && closed != EINTR)
+        err = closed;
     if (err != 0) {
         unlink(temp.c_str());
         return err;
@@ -418,32 +420,29 @@ void RestoreInPlace(int fd, const std::string& old, const struct stat& before) {
 // stay as they are because the file itself is rewritten. `checked` is the file the name showed.
 int WriteInPlace(const std::string& target, const struct stat& checked,
                  const std::function<int(const ContentSink&)>& producer, FileIdentity* written) {
-    const int fd = open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
-    if (fd < 0)
+    const FileDescriptor file(
+        open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
+    if (!file.IsOpen())
         return errno;
+    const int fd = file.Get();
     struct stat before;
     int err = fstat(fd, &before) != 0 ? errno : 0;
     // The name may have been given to something else since it was looked at.
     if (err == 0 && (!S_ISREG(before.st_mode) || !SameFile(before, checked)))
         err = EAGAIN;
-    if (err != 0) {
-        close(fd);
+    if (err != 0)
         return err;
-    }
     std::string old;
     err = ReadOldBytes(fd, old);
     if (err == 0 && lseek(fd, 0, SEEK_SET) != 0)
         err = errno;
-    if (err != 0) {
-        close(fd);
+    if (err != 0)
         return err;
-    }
     std::int64_t total = 0;
     try {
         err = Produce(fd, producer, total);
     } catch (...) {
         RestoreInPlace(fd, old, before);
-        close(fd);
         throw;
     }
     if (err == 0 && ftruncate(fd, static_cast<off_t>(total)) != 0)
@@ -454,9 +453,9 @@ int WriteInPlace(const std::string& target, const struct stat& checked,
         RestoreInPlace(fd, old, before);
     // Putting the old bytes and time back changed the file's change time: the caller compares
     // with the file as it is now, which holds no change of another program's.
+    // The bytes were flushed, or put back after a failure: the close has nothing left to report.
     if (written != nullptr)
         *written = IdentityOfOpenFile(fd);
-    close(fd);
     return err;
 }
 
@@ -465,10 +464,10 @@ int WriteInPlace(const std::string& target, const struct stat& checked,
 int WriteNewFile(const std::string& target, Placement placement,
                  const std::function<int(const ContentSink&)>& producer, FileIdentity* written) {
     std::string temp;
-    const int fd = CreateTemp(target, temp);
-    if (fd < 0)
+    FileDescriptor file = CreateTemp(target, temp);
+    if (!file.IsOpen())
         return errno;
-    return WriteByRename(target, temp, fd, placement, producer, written);
+    return WriteByRename(target, temp, std::move(file), placement, producer, written);
 }
 
 int Replace(const std::string& path, const LinkPolicy* policy,
@@ -494,17 +493,17 @@ int Replace(const std::string& path, const LinkPolicy* policy,
     if (st.st_nlink > 1)
         return WriteInPlace(target, st, producer, file);
     std::string temp;
-    const int fd = CreateTemp(target, temp);
+    FileDescriptor made = CreateTemp(target, temp);
     // A folder that takes no new entry still lets an existing file be rewritten.
-    if (fd < 0)
+    if (!made.IsOpen())
         return WriteInPlace(target, st, producer, file);
-    if (!TakeOverAttributes(fd, old.Get(), st)) {
-        close(fd);
+    if (!TakeOverAttributes(made.Get(), old.Get(), st)) {
+        made.Close();
         unlink(temp.c_str());
         return WriteInPlace(target, st, producer, file);
     }
     old.Close();
-    return WriteByRename(target, temp, fd, Placement::Replace, producer, file);
+    return WriteByRename(target, temp, std::move(made), Placement::Replace, producer, file);
 }
 
 }  // namespace

@@ -33,6 +33,10 @@ int FileDescriptor::Close() {
     return result == 0 ? 0 : errno;
 }
 
+void FolderClose::operator()(DIR* folder) const noexcept {
+    ::closedir(folder);
+}
+
 std::optional<std::string> ReadToEnd(int fd, int& error) {
     error = 0;
     std::string data;

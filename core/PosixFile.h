@@ -1,7 +1,9 @@
 #pragma once
 
+#include <dirent.h>
 #include <sys/types.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -28,6 +30,12 @@ public:
 private:
     int fd_;
 };
+
+// Owns a folder opened for reading its entries (opendir) and closes it once.
+struct FolderClose {
+    void operator()(DIR* folder) const noexcept;
+};
+using OpenFolder = std::unique_ptr<DIR, FolderClose>;
 
 // The rest of an open file, read to its end; nothing, with errno in `error`, when a read fails.
 std::optional<std::string> ReadToEnd(int fd, int& error);

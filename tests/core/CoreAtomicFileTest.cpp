@@ -473,6 +473,58 @@ TEST_F(CoreAtomicFile, StreamedSaveKeepsOldFileUnlessEveryPieceWasTaken) {
     }
 }
 
+// The descriptors this process has open.
+std::set<std::string> OpenDescriptors() {
+    return Entries("/proc/self/fd");
+}
+
+// Every route of a save, finished or abandoned, closes every descriptor and folder it opened.
+TEST_F(CoreAtomicFile, EveryRouteClosesWhatItOpened) {
+    const auto fails = [](const ContentSink& sink) {
+        (void)sink("half");
+        return EIO;
+    };
+    const auto throws = [](const ContentSink& sink) -> int {
+        (void)sink("half");
+        throw std::runtime_error("no memory");
+    };
+    const auto writes = [](const ContentSink& sink) { return sink("new"); };
+    struct Case {
+        const char* name;
+        // A second name makes the save rewrite the file in place.
+        bool linked;
+        std::function<int(const ContentSink&)> producer;
+    };
+    const std::vector<Case> cases = {
+        {"rename", false, writes},
+        {"rename, producer fails", false, fails},
+        {"rename, producer throws", false, throws},
+        {"in place", true, writes},
+        {"in place, producer fails", true, fails},
+        {"in place, producer throws", true, throws},
+    };
+    const std::string file = Path("notes.txt");
+    const std::string second = Path("second name");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(file, "old");
+        unlink(second.c_str());
+        if (c.linked) {
+            ASSERT_EQ(link(file.c_str(), second.c_str()), 0);
+        }
+        const std::set<std::string> before = OpenDescriptors();
+        try {
+            (void)ReplaceFileStreamed(file, c.producer);
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_EQ(OpenDescriptors(), before);
+    }
+    unlink(file.c_str());
+    const std::set<std::string> before = OpenDescriptors();
+    EXPECT_EQ(ReplaceFileContents(file, "made"), 0);
+    EXPECT_EQ(OpenDescriptors(), before) << "a new file";
+}
+
 // A producer that ignores a refused piece and reports success must not make a success of it.
 TEST_F(CoreAtomicFile, StreamedSaveRefusedPieceFailsEvenIfProducerIgnoresIt) {
     const std::string file = Path("notes.txt");
