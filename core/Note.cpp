@@ -12,22 +12,21 @@ void CheckFailed(const char* what) {
 
 #if TARVIK_CHECKED
 void NoteView::CheckStamp() const {
-    if (!stamped_) {
+    if (changes_ == nullptr) {
         return;
     }
-    const std::shared_ptr<const std::uint64_t> changes = changes_.lock();
-    if (changes == nullptr) {
+    if (listAlive_.expired()) {
         CheckFailed("a note read from a list that no longer exists");
     }
-    if (*changes != changesThen_) {
+    if (*changes_ != changesThen_) {
         CheckFailed("a note read from the list before a note was replaced or deleted");
     }
 }
 #endif
 
+// Unchecked for a stale view: sorts call it tens of millions of times, and Debug builds would
+// pay for a check in each.
 int CompareNotes(const NoteView& A, const NoteView& B) {
-    A.CheckStamp();
-    B.CheckStamp();
     if (A.Priority != B.Priority) {
         return A.Priority < B.Priority ? -1 : 1;
     }

@@ -52,18 +52,20 @@ struct NoteView {
 #if TARVIK_CHECKED
     // A view the list hands out carries the count of the list's changes that move or free notes
     // (a replace, a delete, a clear); the view is stale once that count moved on or the list is
-    // gone. Checked where a view is taken in: ToNote, ==, CompareNotes and the list's own calls.
+    // gone. Checked where a view is taken in: ToNote, == and the list's own calls.
     void Stamp(const std::shared_ptr<const std::uint64_t>& changes) {
-        changes_ = changes;
+        listAlive_ = changes;
+        changes_ = changes.get();
         changesThen_ = *changes;
-        stamped_ = true;
     }
     void CheckStamp() const;
 
 private:
-    std::weak_ptr<const std::uint64_t> changes_;
+    // Tells only whether the list is gone: the count itself is read through `changes_`, which
+    // costs no atomic operation per comparison of two notes.
+    std::weak_ptr<const std::uint64_t> listAlive_;
+    const std::uint64_t* changes_ = nullptr;
     std::uint64_t changesThen_ = 0;
-    bool stamped_ = false;
 #else
     void CheckStamp() const {}
 #endif

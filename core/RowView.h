@@ -7,10 +7,13 @@ namespace tarvik {
 class NoteList;
 
 // How the note list tells its views of every change: once before it (the list still as it was)
-// and once after it (the list as it is now), in the order and with the arguments a Qt model
-// hands to its begin and end calls. Nothing else reaches a view's rows: whoever changes the
-// list, the list announces the change itself. Every call names the list, whose notes a view may
-// read during the call.
+// and once after it (the list as it is now), paired as a Qt model's begin and end calls are. The
+// arguments are the list's own indexes, which a Qt model translates where its calls differ (a
+// move names the note's place after it, not the row it goes before; a reorder hands over where
+// each note came from). A row asked to show its note again and a note appended inside a rebuild
+// are told once. Nothing else reaches a view's rows: whoever changes the list, the list
+// announces the change itself (core/RowAnnouncer.h). Every call names the list, whose notes a
+// view may read during the call.
 class IRowView {
 public:
     virtual ~IRowView() = default;

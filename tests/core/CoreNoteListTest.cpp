@@ -179,7 +179,7 @@ TEST(CoreNoteListDeathTest, AStaleNoteStops) {
              Fill(list, {{"a", npNormal}});
              const NoteView note = list.Item(0);
              list.Clear();
-             (void)CompareNotes(note, TNote{});
+             (void)(note == TNote{});
          },
          "before a note was replaced or deleted"},
         {"read from a list that is gone",
