@@ -53,7 +53,10 @@ TEST(UiErrorReportText, DecodesTheNotesFileFieldOfAConversionError) {
 }
 
 TEST(UiErrorReportText, QuotesALongFieldByItsFirst200Characters) {
-    const std::string field = std::string(199, 'a') + "\xCF" + std::string(5'000'000, 'b');
+    // Built in place: gcc 12 takes the chain of + over these sizes for a write out of bounds.
+    std::string field(199, 'a');
+    field += '\xCF';
+    field.append(5'000'000, 'b');
     EXPECT_EQ(ErrorReportText(ConversionError(field)),
               u'\'' + QString(199, u'a') + QStringLiteral("П…' is not a valid integer value."));
     const std::string exact(200, 'c');
