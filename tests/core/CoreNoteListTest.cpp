@@ -144,11 +144,9 @@ TEST(CoreNoteList, ANoteReadStaysValidWhileTheListGrowsAndReorders) {
 
 // In Debug and sanitizer builds a note read before a replace, a delete or a clear, or from a list
 // that is gone, stops the program where it is used.
-TEST(CoreNoteListDeathTest, AStaleNoteStops) {
-    if (!TARVIK_CHECKED) {
-        GTEST_SKIP() << "the checks are compiled into Debug and sanitizer builds only";
-    }
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+using CoreNoteListDeathTest = ChecksDeathTest;
+
+TEST_F(CoreNoteListDeathTest, AStaleNoteStops) {
     struct Row {
         const char* name;
         void (*use)();

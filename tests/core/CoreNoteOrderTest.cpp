@@ -129,11 +129,9 @@ TEST(CoreNoteOrder, OneNoteFindsItsPlaceInLogarithmicComparisons) {
 // The check after each change stops a list whose known order is wrong, the fault that would make
 // a later Sort trust it and do nothing. No call of the list can make that happen, so the
 // knowledge is given the wrong notes here directly.
-TEST(CoreNoteOrderDeathTest, AWrongKnownOrderStops) {
-    if (!TARVIK_CHECKED) {
-        GTEST_SKIP() << "the checks are compiled into Debug and sanitizer builds only";
-    }
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+using CoreNoteOrderDeathTest = ChecksDeathTest;
+
+TEST_F(CoreNoteOrderDeathTest, AWrongKnownOrderStops) {
     struct Row {
         const char* name;
         std::vector<std::string> texts;

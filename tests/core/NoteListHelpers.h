@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -73,5 +75,17 @@ inline std::string Padded(int v) {
     std::snprintf(buf, sizeof buf, "%08d", v);
     return buf;
 }
+
+// A fixture for death tests of the checks of Debug and sanitizer builds (core/Checked.h): skipped
+// where they are not compiled in.
+class ChecksDeathTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!TARVIK_CHECKED) {
+            GTEST_SKIP() << "the checks are compiled into Debug and sanitizer builds only";
+        }
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
+};
 
 }  // namespace tarvik::test
