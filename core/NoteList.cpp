@@ -143,6 +143,7 @@ void NoteList::Exchange(int i, int j) {
     }
     order_.Forget();
     if (!views_.On()) {
+        views_.Untold();
         std::swap(notes_[static_cast<std::size_t>(i)], notes_[static_cast<std::size_t>(j)]);
         return;
     }

@@ -100,6 +100,10 @@ public:
     // {-1}: full rebuild (no row selected afterwards); otherwise refresh the named rows in order.
     void RefreshNotes(const std::vector<int>& Rows);
 
+    // Goes up with every change of the notes or of their order, so that a reader can tell that
+    // what it read before still stands without reading it again.
+    std::uint64_t Generation() const { return views_.Changes(); }
+
     void Reserve(std::size_t n);
     // The memory the list holds for its notes and their order, used or not.
     std::size_t BytesHeld() const;

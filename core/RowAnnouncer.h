@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "core/RowView.h"
@@ -29,6 +30,7 @@ public:
     // Hands each view and the list to `call`, when single changes are heard.
     template <typename Call>
     void Tell(const Call& call) const {
+        ++changes_;
         if (!On()) {
             return;
         }
@@ -54,6 +56,11 @@ public:
         --rebuilding_;
         Reset(true, IRowView::Reset::Rebuilt);
     }
+    // Every change passes through Tell, told or not; this counts them, and Untold the one change
+    // the list makes without telling (an exchange while nobody listens).
+    std::uint64_t Changes() const { return changes_; }
+    void Untold() const { ++changes_; }
+
     // Note `index` was appended: inside a rebuild, a view may read it while it is in the cache.
     void AppendedInRebuild(int index) const {
         if (rebuilding_ == 0) {
@@ -68,6 +75,7 @@ private:
     const NoteList& notes_;
     std::vector<IRowView*> views_;
     int rebuilding_ = 0;
+    mutable std::uint64_t changes_ = 0;
 };
 
 }  // namespace tarvik

@@ -219,6 +219,7 @@ void Document::btnEditClick() {
 void Document::btnDeleteClick() {
     auto step = DeleteStep::Run(ctx_.notes, ctx_.view);
     ctx_.window.SetCommentStatus("");
+    shown_.reset();
     Done(std::move(step));
 }
 
@@ -278,12 +279,24 @@ void Document::Timer1Timer() {
     SetAction(ActionId::Sort, count >= 2);
     SetAction(ActionId::Jump, hasNote && !note.URL.empty());
 
+    ShowStatus(sel, note);
+}
+
+// A note's texts may be huge, and comparing them with the status lines twenty times a second
+// would keep a core busy: the lines are compared only when another row is selected or the list
+// changed since they were last brought in line.
+void Document::ShowStatus(int sel, const NoteView& note) {
+    const ShownNote now{sel, ctx_.notes.Generation()};
+    if (shown_ == now) {
+        return;
+    }
     if (ctx_.window.CommentStatus() != note.Comment) {
         ctx_.window.SetCommentStatus(std::string(note.Comment));
     }
     if (ctx_.window.UrlStatus() != note.URL) {
         ctx_.window.SetUrlStatus(std::string(note.URL));
     }
+    shown_ = now;
 }
 
 }  // namespace tarvik

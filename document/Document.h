@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -112,6 +113,8 @@ private:
     // does not want it replaced. `links` gets the links Save may follow there: the document's
     // own; another link met there may be replaced only once the user agreed to replace.
     bool KeepChangedFile(const std::string& fileName, LinkPolicy& links);
+    // Brings the status lines in line with the selected row `sel` and its note.
+    void ShowStatus(int sel, const NoteView& note);
 
     DocumentContext ctx_;
     std::string currentFileName_;
@@ -123,6 +126,14 @@ private:
     // The document's file as loaded or last saved, with the links at its name; empty when there
     // is none to compare with.
     std::optional<PathIdentity> fileOnDisk_;
+    // The row and the list's generation the status lines were last brought in line with; none
+    // when something else wrote them since.
+    struct ShownNote {
+        int row;
+        std::uint64_t generation;
+        bool operator==(const ShownNote&) const = default;
+    };
+    std::optional<ShownNote> shown_;
 };
 
 }  // namespace tarvik

@@ -99,6 +99,33 @@ TEST(DocumentAvailabilityTick, WritesOnlyWhatDiffers) {
     EXPECT_EQ(Flags(h.window), "111110010");
 }
 
+// A note's comment may be megabytes long: a tick over a selection and a list that did not change
+// compares no texts, and any change to the list brings the lines in line again.
+TEST(DocumentAvailabilityTick, ComparesTextsOnlyAfterAChange) {
+    Harness h;
+    h.Fill({kLinked, kPlain});
+    h.view.SelectRow(0);
+    h.doc.Timer1Timer();
+    h.window.statusReads = 0;
+    h.doc.Timer1Timer();
+    h.doc.Timer1Timer();
+    EXPECT_EQ(h.window.statusReads, 0);
+
+    h.editors.scripts.push_back({true, {}, "new comment", {}, {}});
+    h.doc.btnEditClick();
+    h.doc.Timer1Timer();
+    EXPECT_EQ(h.window.commentStatus, "new comment");
+    h.doc.Undo();
+    h.doc.Timer1Timer();
+    EXPECT_EQ(h.window.commentStatus, "comment a");
+    // The same row, another note: the two exchanged without a command.
+    h.notes.Exchange(0, 1);
+    h.view.SelectRow(0);
+    h.doc.Timer1Timer();
+    EXPECT_EQ(h.window.commentStatus, "comment b");
+    EXPECT_EQ(h.window.urlStatus, "");
+}
+
 TEST(DocumentAvailabilityTick, AfterDeleteBothStatusLinesEmpty) {
     Harness h;
     h.Fill({kLinked, kPlain});

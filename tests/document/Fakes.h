@@ -76,6 +76,7 @@ public:
     std::string urlStatus;
     std::map<ActionId, bool> enabled;  // absent: available, as every action is created
     int setterCalls = 0;               // action flags and status texts written
+    mutable int statusReads = 0;       // status texts read, to be compared with a note's
     std::vector<ShownDialog> shown;
 
     std::optional<std::string> openAnswer;  // nullopt: the dialog is cancelled
@@ -87,12 +88,18 @@ public:
     std::string Caption() const override { return caption; }
     void SetCaption(const std::string& c) override { caption = c; }
 
-    const std::string& CommentStatus() const override { return commentStatus; }
+    const std::string& CommentStatus() const override {
+        ++statusReads;
+        return commentStatus;
+    }
     void SetCommentStatus(const std::string& t) override {
         ++setterCalls;
         commentStatus = t;
     }
-    const std::string& UrlStatus() const override { return urlStatus; }
+    const std::string& UrlStatus() const override {
+        ++statusReads;
+        return urlStatus;
+    }
     void SetUrlStatus(const std::string& t) override {
         ++setterCalls;
         urlStatus = t;
