@@ -30,7 +30,7 @@ using namespace tarvik;
 constexpr int kNotes = 1000000;
 
 struct NoReport : IFileErrorReport {
-    void ShowFileError(const std::string&, const std::string&, unsigned) override { std::abort(); }
+    void ShowFileError(const std::string&, const std::string&) override { std::abort(); }
 };
 
 std::string RandomText(std::mt19937& rng) {

@@ -395,7 +395,7 @@ int RunWindow(int argc, char** argv, double spawnedAt, const std::string& mode) 
 // The notes alone, read as the core reads them with no window: the load the start is held to.
 int RunLoad(const std::string& file) {
     struct Silent : IFileErrorReport {
-        void ShowFileError(const std::string&, const std::string&, unsigned) override {}
+        void ShowFileError(const std::string&, const std::string&) override {}
     } report;
     const long before = StatusKb("VmRSS");
     NoteList list;

@@ -22,14 +22,12 @@ std::string FileErrorText(int code);
 // FileErrorText of a negative code reads "I/O error" with the value made positive.
 int FileErrorFromErrno(int err, const std::string& path);
 
-// A message box request for a file error: text, caption, flags (MB_TASKMODAL | MB_ICONERROR).
-inline constexpr unsigned kFileErrorBoxFlags = 0x2010;
-
+// Where file errors are shown: an error box with `text` under `caption`, modal over the whole
+// program.
 class IFileErrorReport {
 public:
     virtual ~IFileErrorReport() = default;
-    virtual void ShowFileError(const std::string& text, const std::string& caption,
-                               unsigned flags) = 0;
+    virtual void ShowFileError(const std::string& text, const std::string& caption) = 0;
 };
 
 }  // namespace tarvik

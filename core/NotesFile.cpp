@@ -260,7 +260,7 @@ private:
 void ReportFileError(IFileErrorReport& report, std::string_view caption,
                      const std::string& fileName, int err) {
     report.ShowFileError(FileErrorText(FileErrorFromErrno(err, fileName)),
-                         std::string(caption) + fileName, kFileErrorBoxFlags);
+                         std::string(caption) + fileName);
 }
 
 }  // namespace

@@ -64,10 +64,12 @@ void Document::Replay(const std::function<void()>& step, const std::function<voi
 }
 
 void Document::ReloadSettings() {
-    LoadSettings(ctx_.settings, ctx_.settingsFile(), &ctx_.notes);
+    LoadSettings(ctx_.settings, ctx_.settingsFile());
     if (ctx_.settings.AutoSort) {
         // The re-sort is no command: it leaves the changed flag as it was and starts a new
-        // history from the order it made.
+        // history from the order it made. The whole list is shown afresh, no row selected.
+        ctx_.notes.Sort();
+        ctx_.notes.RefreshNotes({-1});
         history_.Clear(!modified_);
     }
 }

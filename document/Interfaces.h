@@ -24,7 +24,8 @@ public:
     virtual int SelectedRow() const = 0;
     // Selects `row` (when it is not selected already) and scrolls it into view.
     virtual void SelectRow(int row) = 0;
-    // Recomputes the sideways scroll range from the note texts and repaints.
+    // Sets the sideways scroll range to the widest note's width, which the view keeps as texts
+    // come and go, and repaints.
     virtual void ResizeNotes() = 0;
     virtual void ClearSelection() = 0;
 };
@@ -41,8 +42,8 @@ public:
     virtual std::string Caption() const = 0;
     virtual void SetCaption(const std::string& caption) = 0;
 
-    // By reference: the tick compares them with the selected note's texts 20 times a second,
-    // and a note's text may be huge.
+    // By reference: the tick compares them with the selected note's texts whenever the
+    // selection or the list changed, and a note's text may be huge.
     virtual const std::string& CommentStatus() const = 0;
     virtual void SetCommentStatus(const std::string& noteText) = 0;
     virtual const std::string& UrlStatus() const = 0;

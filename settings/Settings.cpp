@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "core/NoteList.h"
 #include "core/PosixFile.h"
 
 namespace tarvik {
@@ -96,16 +95,12 @@ std::string SettingsFilePath() {
                                InstallBinFolders());
 }
 
-void LoadSettings(Settings& settings, const IniFile& ini, NoteList* list) {
+void LoadSettings(Settings& settings, const IniFile& ini) {
     // Each colour's default is its current value, so a missing or unreadable key keeps it.
     for (const ColorSetting& color : kColorSettings) {
         settings.*color.field = ini.ReadInteger(color.section, color.key, settings.*color.field);
     }
     settings.AutoSort = ReadAutoSort(ini);
-    if (settings.AutoSort && list != nullptr) {
-        list->Sort();
-        list->RefreshNotes({-1});
-    }
 }
 
 bool ReadAutoSort(const IniFile& ini) {

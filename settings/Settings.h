@@ -9,8 +9,6 @@
 
 namespace tarvik {
 
-class NoteList;
-
 // Sections and keys of the settings file.
 inline constexpr const char* kSectionStartup = "Startup";
 inline constexpr const char* kKeyLoadFileAtStartup = "LoadFileAtStartup";
@@ -93,9 +91,9 @@ std::string PrepareSettingsPath(const std::string& exePath, const std::string& x
 // $XDG_CONFIG_HOME, $HOME and InstallBinFolders.
 std::string SettingsFilePath();
 
-// Reads the colours and AutoSort; when AutoSort is on and `list` exists, sorts it and rebuilds its
-// view (no row selected afterwards). The document is not marked changed.
-void LoadSettings(Settings& settings, const IniFile& ini, NoteList* list);
+// Reads the colours and AutoSort. (With AutoSort on, the document sorts its list afterwards:
+// Document::ReloadSettings.)
+void LoadSettings(Settings& settings, const IniFile& ini);
 
 // Sort/Auto read again on its own: true exactly when the stored value is 1 (default 1).
 bool ReadAutoSort(const IniFile& ini);

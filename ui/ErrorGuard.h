@@ -16,7 +16,10 @@ QString ErrorReportText(const std::exception& error);
 void ReportError(const std::exception& error);
 
 // Runs a handler; whatever it throws is reported and goes no further, so no exception ever
-// crosses Qt's event loop. Every slot and event handler of the program goes through this.
+// crosses Qt's event loop. The handlers that run the program's own work go through this: the main
+// window's actions, history keys, availability tick, list clicks and drops, resizes and closing,
+// and the options dialog's controls and its OK. The others only call Qt (a colour picked in a
+// colour list, the start-up file name's tooltip, a button that closes a dialog).
 void Guarded(const std::function<void()>& handler) noexcept;
 
 }  // namespace tarvik::ui

@@ -108,10 +108,10 @@ TfrmTarvikMain::TfrmTarvikMain(std::string settingsPath, QWidget* parent)
     layout->setSpacing(0);
     setCentralWidget(client_);
 
-    createActions();
-    createToolBar();
-    createPopup();
-    createStatusBars();
+    CreateActions();
+    CreateToolBar();
+    CreatePopup();
+    CreateStatusBars();
     links_ = new LinkOpener([this](const QString& link) { ShowLinkFailure(this, link); },
                             QStringLiteral("xdg-open"), this);
     fileDialogs_.listFile = [this] {
@@ -152,7 +152,7 @@ TfrmTarvikMain::~TfrmTarvikMain() {
     FormDestroy();
 }
 
-void TfrmTarvikMain::createActions() {
+void TfrmTarvikMain::CreateActions() {
     struct Row {
         QAction* TfrmTarvikMain::*member;
         const char* name;
@@ -165,39 +165,39 @@ void TfrmTarvikMain::createActions() {
     };
     const Row rows[] = {
         {&TfrmTarvikMain::acNew, "acNew", "acNew", "Новый список", 0, "document-new",
-         QKeySequence(Qt::CTRL | Qt::Key_N), [this] { run(&Document::btnNewClick); }},
+         QKeySequence(Qt::CTRL | Qt::Key_N), [this] { Run(&Document::btnNewClick); }},
         {&TfrmTarvikMain::acOptions, "acOptions", "acOptions", "Настройки...", 11,
          "preferences-system", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O),
          [this] { acOptionsExecute(); }},
         {&TfrmTarvikMain::acAbout, "acAbout", "acAbout", "О программе...", 12, "help-about",
          QKeySequence(Qt::CTRL | Qt::Key_F1), [this] { acAboutExecute(); }},
         {&TfrmTarvikMain::acOpen, "acOpen", "acOpen", "Открыть список", 1, "document-open",
-         QKeySequence(Qt::CTRL | Qt::Key_O), [this] { run(&Document::btnOpenClick); }},
+         QKeySequence(Qt::CTRL | Qt::Key_O), [this] { Run(&Document::btnOpenClick); }},
         {&TfrmTarvikMain::acSave, "acSave", "acSave", "Сохранить список", 2, "document-save",
-         QKeySequence(Qt::CTRL | Qt::Key_S), [this] { run(&Document::btnSaveClick); }},
+         QKeySequence(Qt::CTRL | Qt::Key_S), [this] { Run(&Document::btnSaveClick); }},
         {&TfrmTarvikMain::acCopy, "acCopy", "Скопировать", "Скопировать в буфер", 3, "edit-copy",
-         QKeySequence(Qt::CTRL | Qt::Key_C), [this] { run(&Document::btnCopyClick); }},
+         QKeySequence(Qt::CTRL | Qt::Key_C), [this] { Run(&Document::btnCopyClick); }},
         {&TfrmTarvikMain::acAdd, "acAdd", "acAdd", "Добавить заметку", 4, "list-add",
-         QKeySequence(Qt::Key_Insert), [this] { run(&Document::btnAddClick); }},
+         QKeySequence(Qt::Key_Insert), [this] { Run(&Document::btnAddClick); }},
         {&TfrmTarvikMain::acDelete, "acDelete", "Удалить", "Удалить заметку", 5, "list-remove",
-         QKeySequence(Qt::Key_Delete), [this] { run(&Document::btnDeleteClick); }},
+         QKeySequence(Qt::Key_Delete), [this] { Run(&Document::btnDeleteClick); }},
         {&TfrmTarvikMain::acEdit, "acEdit", "Редактировать...", "Редактировать заметку", 6,
          "document-edit", QKeySequence(Qt::CTRL | Qt::Key_E),
-         [this] { run(&Document::btnEditClick); }},
+         [this] { Run(&Document::btnEditClick); }},
         {&TfrmTarvikMain::acUpp, "acUpp", "В начало", "В начало списка", 7, "go-top",
-         QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { run(&Document::btnUppClick); }},
+         QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { Run(&Document::btnUppClick); }},
         {&TfrmTarvikMain::acUp, "acUp", "Выше", "Выше", 8, "go-up",
-         QKeySequence(Qt::CTRL | Qt::Key_Up), [this] { run(&Document::btnUpClick); }},
+         QKeySequence(Qt::CTRL | Qt::Key_Up), [this] { Run(&Document::btnUpClick); }},
         {&TfrmTarvikMain::acDown, "acDown", "Ниже", "Ниже", 9, "go-down",
-         QKeySequence(Qt::CTRL | Qt::Key_Down), [this] { run(&Document::btnDownClick); }},
+         QKeySequence(Qt::CTRL | Qt::Key_Down), [this] { Run(&Document::btnDownClick); }},
         {&TfrmTarvikMain::acDownn, "acDownn", "В конец", "В конец списка", 10, "go-bottom",
-         QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { run(&Document::btnDownnClick); }},
+         QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { Run(&Document::btnDownnClick); }},
         {&TfrmTarvikMain::acExit, "acExit", "acExit", "Выход", 13, "application-exit",
          QKeySequence(Qt::CTRL | Qt::Key_X), [this] { btnExitClick(); }},
         {&TfrmTarvikMain::acSort, "acSort", "acSort", "Сортировать", 14, "view-sort-ascending",
-         QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), [this] { run(&Document::acSortExecute); }},
+         QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), [this] { Run(&Document::acSortExecute); }},
         {&TfrmTarvikMain::acJump, "acJump", "acJump", "Перейти по ссылке", 15, "go-jump",
-         QKeySequence(Qt::CTRL | Qt::Key_J), [this] { run(&Document::acJumpExecute); }},
+         QKeySequence(Qt::CTRL | Qt::Key_J), [this] { Run(&Document::acJumpExecute); }},
     };
     std::size_t stored = 0;
     for (const Row& row : rows) {
@@ -214,7 +214,7 @@ void TfrmTarvikMain::createActions() {
     }
 }
 
-void TfrmTarvikMain::createToolBar() {
+void TfrmTarvikMain::CreateToolBar() {
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setMovable(false);
@@ -245,7 +245,7 @@ void TfrmTarvikMain::createToolBar() {
     addToolBar(Qt::TopToolBarArea, ToolBar1);
 }
 
-void TfrmTarvikMain::createPopup() {
+void TfrmTarvikMain::CreatePopup() {
     mainPopup = new QMenu(this);
     mainPopup->setObjectName(QStringLiteral("mainPopup"));
     struct Item {
@@ -283,7 +283,7 @@ void TfrmTarvikMain::createPopup() {
     }
 }
 
-void TfrmTarvikMain::createStatusBars() {
+void TfrmTarvikMain::CreateStatusBars() {
     const auto makeStrip = [this](QStatusBar*& strip, QLabel*& panel, const char* name, bool grip) {
         strip = new QStatusBar(client_);
         strip->setObjectName(QString::fromLatin1(name));
@@ -301,7 +301,7 @@ void TfrmTarvikMain::createStatusBars() {
 }
 
 void TfrmTarvikMain::FormCreate() {
-    LoadSettings(settings_, settingsFile_, nullptr);
+    LoadSettings(settings_, settingsFile_);
 
     NotesBox = new TDropListBox(client_);
     NotesBox->setObjectName(QStringLiteral("NotesBox"));
@@ -329,10 +329,10 @@ void TfrmTarvikMain::FormCreate() {
     // actions' own.
     NotesBox->installEventFilter(this);
 
-    NoteList = std::make_unique<tarvik::NoteList>();
-    NotesBox->ShowNotes(NoteList.get());
+    notes_ = std::make_unique<NoteList>();
+    NotesBox->ShowNotes(notes_.get());
     editors_ = std::make_unique<QtNoteEditorFactory>(this);
-    doc_ = std::make_unique<Document>(DocumentContext{*NoteList, *NotesBox, *this, *editors_, *this,
+    doc_ = std::make_unique<Document>(DocumentContext{*notes_, *NotesBox, *this, *editors_, *this,
                                                       *this, settings_,
                                                       [this] { return settingsFile_; }});
 
@@ -346,21 +346,21 @@ void TfrmTarvikMain::FormDestroy() {
         Timer1->stop();
     }
     doc_.reset();
-    if (NoteList) {
-        NoteList->SetView(nullptr);
+    if (notes_) {
+        notes_->SetView(nullptr);
     }
     if (NotesBox != nullptr) {
         NotesBox->ShowNotes(nullptr);
     }
     delete NotesBox;
     NotesBox = nullptr;
-    if (NoteList) {
-        NoteList->Clear();
-        NoteList.reset();
+    if (notes_) {
+        notes_->Clear();
+        notes_.reset();
     }
 }
 
-void TfrmTarvikMain::run(void (Document::*command)()) {
+void TfrmTarvikMain::Run(void (Document::*command)()) {
     if (doc_) {
         (doc_.get()->*command)();
     }
@@ -370,13 +370,13 @@ void TfrmTarvikMain::btnExitClick() {
     close();
 }
 
-void TfrmTarvikMain::placeDialog(QWidget& dialog) const {
+void TfrmTarvikMain::PlaceDialog(QWidget& dialog) const {
     dialog.move(frameGeometry().topLeft() + QPoint(50, 50));
 }
 
 void TfrmTarvikMain::acAboutExecute() {
     TfrmAbout about(this, [this](const QString& link) { links_->Open(link, QDir::currentPath()); });
-    placeDialog(about);
+    PlaceDialog(about);
     about.exec();
 }
 
@@ -394,13 +394,13 @@ void TfrmTarvikMain::acOptionsExecute() {
         }
     };
     TOptionsForm options(this, settings_, settingsFile_, fileDialogs_);
-    placeDialog(options);
+    PlaceDialog(options);
     if (options.exec() == QDialog::Accepted) {
         try {
             if (doc_) {
                 doc_->ReloadSettings();
             } else {
-                LoadSettings(settings_, settingsFile_, NoteList.get());
+                LoadSettings(settings_, settingsFile_);
             }
             if (NotesBox != nullptr) {
                 ApplyListColors();
@@ -447,7 +447,7 @@ void TfrmTarvikMain::SetUrlStatus(const std::string& noteText) {
     urlPanel_->setText(StatusText(noteText));
 }
 
-QAction* TfrmTarvikMain::action(ActionId id) const {
+QAction* TfrmTarvikMain::Action(ActionId id) const {
     switch (id) {
         case ActionId::Copy:
             return acCopy;
@@ -472,11 +472,11 @@ QAction* TfrmTarvikMain::action(ActionId id) const {
 }
 
 bool TfrmTarvikMain::ActionEnabled(ActionId id) const {
-    return action(id)->isEnabled();
+    return Action(id)->isEnabled();
 }
 
 void TfrmTarvikMain::SetActionEnabled(ActionId id, bool enabled) {
-    QAction* const act = action(id);
+    QAction* const act = Action(id);
     if (act->isEnabled() != enabled) {
         act->setEnabled(enabled);
     }
@@ -532,7 +532,7 @@ void TfrmTarvikMain::ExecuteSaveAction() {
     acSave->trigger();
 }
 
-void TfrmTarvikMain::ShowFileError(const std::string& text, const std::string& caption, unsigned) {
+void TfrmTarvikMain::ShowFileError(const std::string& text, const std::string& caption) {
     QMessageBox box(QMessageBox::Critical, TitleText(caption), FromProgramText(text),
                     QMessageBox::Ok, this);
     box.setWindowModality(Qt::ApplicationModal);

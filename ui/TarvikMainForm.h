@@ -76,7 +76,7 @@ public:
     Settings& CurrentSettings() { return settings_; }
     // The starting names and folder of the file dialogs, which each command shows afresh.
     FileDialogMemory& FileDialogs() { return fileDialogs_; }
-    tarvik::NoteList* Notes() { return NoteList.get(); }
+    NoteList* Notes() { return notes_.get(); }
     Document* Doc() { return doc_.get(); }
 
     // Handlers that belong to the window itself.
@@ -102,8 +102,7 @@ public:
     SaveAnswer AskSaveQuestion(const std::string& text, const std::string& caption) override;
     bool AskReplaceChangedFile(const std::string& text, const std::string& caption) override;
     void ExecuteSaveAction() override;
-    void ShowFileError(const std::string& text, const std::string& caption,
-                       unsigned flags) override;
+    void ShowFileError(const std::string& text, const std::string& caption) override;
 
     // IClipboard
     void SetText(const std::string& noteText) override;
@@ -116,13 +115,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void createActions();
-    void createToolBar();
-    void createPopup();
-    void createStatusBars();
-    void placeDialog(QWidget& dialog) const;
-    void run(void (Document::*command)());
-    QAction* action(ActionId id) const;
+    void CreateActions();
+    void CreateToolBar();
+    void CreatePopup();
+    void CreateStatusBars();
+    void PlaceDialog(QWidget& dialog) const;
+    void Run(void (Document::*command)());
+    QAction* Action(ActionId id) const;
     // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo; true when `key` is one of them.
     bool HistoryKey(const QKeyEvent& key);
     void ApplyListColors();
@@ -133,7 +132,7 @@ private:
     IniFile settingsFile_;
     Settings settings_;
     FileDialogMemory fileDialogs_;
-    std::unique_ptr<tarvik::NoteList> NoteList;
+    std::unique_ptr<NoteList> notes_;
     std::unique_ptr<QtNoteEditorFactory> editors_;
     std::unique_ptr<Document> doc_;
     // Links of notes and of the about box; a failure shows an error box over this window.

@@ -40,14 +40,12 @@ using namespace std::string_literals;
 struct Reported {
     std::string text;
     std::string caption;
-    unsigned flags;
 };
 
 struct RecordingReport : IFileErrorReport {
     std::vector<Reported> calls;
-    void ShowFileError(const std::string& text, const std::string& caption,
-                       unsigned flags) override {
-        calls.push_back({text, caption, flags});
+    void ShowFileError(const std::string& text, const std::string& caption) override {
+        calls.push_back({text, caption});
     }
 };
 
@@ -419,7 +417,6 @@ TEST_F(CoreNotesFile, FileErrorsAreReportedUnderTheirCaption) {
         ASSERT_EQ(report.calls.size(), 1u) << r.name;
         EXPECT_EQ(report.calls[0].text, r.text) << r.name;
         EXPECT_EQ(report.calls[0].caption, "Ошибка чтения файла \r\n" + r.path.string()) << r.name;
-        EXPECT_EQ(report.calls[0].flags, 0x2010u) << r.name;
         EXPECT_EQ(test::NoteTexts(list), std::vector<std::string>{"kept"}) << r.name;
         EXPECT_EQ(view.rows, test::NoteTexts(list)) << r.name;
     }
@@ -508,7 +505,6 @@ TEST_F(CoreNotesFile, WriteErrorsAreReportedAndTheOldFileStays) {
         ASSERT_EQ(report.calls.size(), 1u) << r.path;
         EXPECT_EQ(report.calls[0].text, r.text) << r.path;
         EXPECT_EQ(report.calls[0].caption, "Ошибка записи в файл\r\n" + r.path.string());
-        EXPECT_EQ(report.calls[0].flags, 0x2010u) << r.path;
     }
     EXPECT_EQ(ReadBytes(readOnly), "old\r\n");
     EXPECT_TRUE(fs::is_fifo(pipe));

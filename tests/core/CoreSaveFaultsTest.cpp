@@ -30,7 +30,7 @@ namespace {
 struct Report : IFileErrorReport {
     std::vector<std::string> texts;
     std::vector<std::string> captions;
-    void ShowFileError(const std::string& text, const std::string& caption, unsigned) override {
+    void ShowFileError(const std::string& text, const std::string& caption) override {
         texts.push_back(text);
         captions.push_back(caption);
     }

@@ -127,7 +127,7 @@ namespace fs = std::filesystem;
 
 struct Report : IFileErrorReport {
     std::vector<std::string> texts, captions;
-    void ShowFileError(const std::string& text, const std::string& caption, unsigned) override {
+    void ShowFileError(const std::string& text, const std::string& caption) override {
         texts.push_back(text);
         captions.push_back(caption);
     }

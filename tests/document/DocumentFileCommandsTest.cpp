@@ -17,7 +17,7 @@
 namespace tarvik::test {
 namespace {
 
-const ShownDialog kQuestion{"question", kSaveQuestionText, kSaveQuestionCaption, 0};
+const ShownDialog kQuestion{"question", kSaveQuestionText, kSaveQuestionCaption};
 
 // The bytes a save of the harness's list writes.
 std::string RefBytes(const Harness& h) {
@@ -115,7 +115,6 @@ TEST(DocumentSave, FailedWriteLeavesModifiedAndTheCaption) {
     h.doc.btnSaveClick();
     ASSERT_EQ(Kinds(h.window.shown), std::vector<std::string>{"file error"});
     EXPECT_EQ(h.window.shown[0].caption, std::string(kWriteErrorCaption) + path);
-    EXPECT_EQ(h.window.shown[0].flags, kFileErrorBoxFlags);
     EXPECT_TRUE(h.doc.Modified());
     EXPECT_EQ(h.window.caption, "Tarvik - list.txt (*)");
     EXPECT_EQ(h.doc.CurrentFileName(), path);
@@ -315,8 +314,7 @@ TEST(DocumentOpen, MissingFileIsReportedAndBecomesTheDocument) {
     h.doc.btnOpenClick();
     ASSERT_EQ(Kinds(h.window.shown), (std::vector<std::string>{"open", "file error"}));
     EXPECT_EQ(h.window.shown[1],
-              (ShownDialog{"file error", "File not found", std::string(kReadErrorCaption) + path,
-                           kFileErrorBoxFlags}));
+              (ShownDialog{"file error", "File not found", std::string(kReadErrorCaption) + path}));
     EXPECT_EQ(h.doc.CurrentFileName(), path);
     EXPECT_EQ(h.window.caption, "Tarvik - gone.txt");
     EXPECT_FALSE(h.doc.Modified());
@@ -384,8 +382,7 @@ TEST(DocumentSave, FileReadPartWayIsWrittenOnlyWhereTheUserChooses) {
         if (c.bytes.empty()) {
             EXPECT_EQ(h.window.shown,
                       (std::vector<ShownDialog>{{"file error", "File access denied",
-                                                 std::string(kReadErrorCaption) + path,
-                                                 kFileErrorBoxFlags}}));
+                                                 std::string(kReadErrorCaption) + path}}));
         }
         EXPECT_EQ(h.window.caption, "Tarvik - notes.txt");
         EXPECT_EQ(h.NoteTexts(), c.notesRead);
@@ -523,7 +520,7 @@ TEST(DocumentSave, AsksBeforeReplacingAFileAnotherProgramChanged) {
             h.doc.btnSaveClick();
 
             if (c.asked) {
-                const ShownDialog asked{"changed", question, "Файл изменен", 0};
+                const ShownDialog asked{"changed", question, "Файл изменен"};
                 EXPECT_EQ(h.window.shown, std::vector<ShownDialog>{asked});
             } else {
                 EXPECT_TRUE(h.window.shown.empty());

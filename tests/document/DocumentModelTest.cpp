@@ -172,15 +172,15 @@ struct Model {
     void Save(Expected& e, const std::optional<std::string>& saveAnswer) {
         std::string name = readCut ? std::string() : fileName;
         if (name.empty()) {
-            e.dialogs.push_back({"save", "", "", 0});
+            e.dialogs.push_back({"save", "", ""});
             name = saveAnswer.value_or("");
         }
         if (name.empty()) {
             return;
         }
         if (!FolderExists(name)) {
-            e.dialogs.push_back({"file error", "Invalid filename",
-                                 std::string(kWriteErrorCaption) + name, kFileErrorBoxFlags});
+            e.dialogs.push_back(
+                {"file error", "Invalid filename", std::string(kWriteErrorCaption) + name});
             return;
         }
         disk[name] = RefFormat(notes);
@@ -228,7 +228,7 @@ struct Model {
         if (!modified) {
             return true;
         }
-        e.dialogs.push_back({"question", kSaveQuestionText, kSaveQuestionCaption, 0});
+        e.dialogs.push_back({"question", kSaveQuestionText, kSaveQuestionCaption});
         if (answer == SaveAnswer::Cancel) {
             return false;
         }
@@ -254,7 +254,7 @@ struct Model {
         if (file == disk.end()) {
             e.dialogs.push_back({"file error",
                                  FolderExists(name) ? "File not found" : "Invalid filename",
-                                 std::string(kReadErrorCaption) + name, kFileErrorBoxFlags});
+                                 std::string(kReadErrorCaption) + name});
             readCut = false;  // a file that does not exist is made by the next Save
         } else {
             RefParsed parsed = RefParse(file->second);
@@ -714,7 +714,7 @@ private:
                 m.Save(e, s.saveAnswer);
                 break;
             case Cmd::Open:
-                e.dialogs.push_back({"open", "", "", 0});
+                e.dialogs.push_back({"open", "", ""});
                 if (s.openAnswer && m.ClearList(e, s.question, s.saveAnswer)) {
                     m.Load(e, *s.openAnswer);
                 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <ostream>
 
 #include <string>
@@ -366,6 +367,35 @@ TEST(DocumentStaleSelection, MovesAndSortWithNothingToMoveStillMark) {
         EXPECT_EQ(h.view.selected, c.selectedAfter);
         EXPECT_TRUE(h.doc.Modified());
         EXPECT_EQ(h.window.caption, "Tarvik (*)");
+    }
+}
+
+// After the options dialog's OK the settings are read again, and with automatic sorting on the
+// list is sorted and shown afresh, once.
+TEST(DocumentOptions, ReloadSortsAndRebuildsTheListOnlyWithAutomaticSortingOn) {
+    struct Case {
+        const char* name;
+        const char* content;
+        std::vector<std::string> rows;
+        int resets;
+    };
+    const Case cases[] = {
+        {"On", "[Sort]\nAuto=1\n", {"a", "b", "c"}, 1},
+        {"Off", "[Sort]\nAuto=0\n", {"c", "b", "a"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        h.Fill({{"c", "", "", npLow}, {"b", "", "", npNormal}, {"a", "", "", npHigh}});
+        WriteBytes(h.iniPath, c.content);
+        h.view.log.clear();
+        h.doc.ReloadSettings();
+        EXPECT_EQ(h.view.rows, c.rows);
+        EXPECT_EQ(std::count_if(h.view.log.begin(), h.view.log.end(),
+                                [](const std::string& e) { return e.starts_with("reset"); }),
+                  c.resets);
+        EXPECT_EQ(h.notes.Item(0).Note, c.resets ? "a" : "c");
+        EXPECT_FALSE(h.doc.Modified());
     }
 }
 

@@ -86,7 +86,7 @@ TEST(DocumentSaveFaults, DiskFullKeepsOldFileAndChangedList) {
         const int rc = InSizeLimitedChild([&] {
             const bool commandOk = c.command(h);
             const ShownDialog diskFull{"file error", "Disk full",
-                                       std::string(kWriteErrorCaption) + file, kFileErrorBoxFlags};
+                                       std::string(kWriteErrorCaption) + file};
             return commandOk &&
                    Check(!h.window.shown.empty() && h.window.shown.back() == diskFull,
                          "no \"Disk full\" report") &&

@@ -59,7 +59,6 @@ struct ShownDialog {
     std::string kind;  // "open", "save", "question", "changed", "file error"
     std::string text;
     std::string caption;
-    unsigned flags = 0;
 
     bool operator==(const ShownDialog&) const = default;
 };
@@ -115,30 +114,30 @@ public:
     }
 
     bool ExecuteOpenDialog(std::string& fileName) override {
-        shown.push_back({"open", "", "", 0});
+        shown.push_back({"open", "", ""});
         if (openAnswer) {
             fileName = *openAnswer;
         }
         return openAnswer.has_value();
     }
     bool ExecuteSaveDialog(std::string& fileName) override {
-        shown.push_back({"save", "", "", 0});
+        shown.push_back({"save", "", ""});
         if (saveAnswer) {
             fileName = *saveAnswer;
         }
         return saveAnswer.has_value();
     }
     SaveAnswer AskSaveQuestion(const std::string& text, const std::string& cap) override {
-        shown.push_back({"question", text, cap, 0});
+        shown.push_back({"question", text, cap});
         return question;
     }
     bool AskReplaceChangedFile(const std::string& text, const std::string& cap) override {
-        shown.push_back({"changed", text, cap, 0});
+        shown.push_back({"changed", text, cap});
         return replaceChanged;
     }
     void ExecuteSaveAction() override { document->btnSaveClick(); }
-    void ShowFileError(const std::string& text, const std::string& cap, unsigned flags) override {
-        shown.push_back({"file error", text, cap, flags});
+    void ShowFileError(const std::string& text, const std::string& cap) override {
+        shown.push_back({"file error", text, cap});
     }
 };
 

@@ -8,10 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/NoteList.h"
 #include "settings/Settings.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/FakeRowView.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempFolderTest.h"
 
@@ -53,7 +51,7 @@ TEST_P(SettingsLoadColor, ReadsOneColourAndKeepsTheOthers) {
     const ColorCase& c = GetParam();
     WriteBytes(Path("t.ini"), std::string("[Colors]\r\n") + c.key + "=" + c.text + "\r\n");
     Settings s = Previous();
-    LoadSettings(s, IniFile(Path("t.ini")), nullptr);
+    LoadSettings(s, IniFile(Path("t.ini")));
 
     Settings expected = Previous();
     TColor* slot = std::string(c.key) == "Bk"     ? &expected.ColorBk
@@ -112,7 +110,7 @@ TEST_P(SettingsLoadAutoSort, OnlyTheIntegerOneOrAnUnreadableValueSwitchesItOn) {
         WriteBytes(Path("t.ini"), c.content);
     const IniFile ini(Path("t.ini"));
     Settings s;
-    LoadSettings(s, ini, nullptr);
+    LoadSettings(s, ini);
     EXPECT_EQ(s.AutoSort, c.expected);
     EXPECT_EQ(ReadAutoSort(ini), c.expected);
 }
@@ -137,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsLoadAutoSort, ::testing::ValuesIn(kAutos
 TEST_F(SettingsLoad, NoFileGivesBuiltInDefaults) {
     Settings s;
     const IniFile ini(Path("absent.ini"));
-    LoadSettings(s, ini, nullptr);
+    LoadSettings(s, ini);
     EXPECT_EQ(s.ColorBk, clWindow);
     EXPECT_EQ(s.ColorHi, clRed);
     EXPECT_EQ(s.ColorNorm, clWindowText);
@@ -155,37 +153,6 @@ TEST_F(SettingsLoad, EmptyLoadFileNameIsNotReplacedByTheDefault) {
     EXPECT_EQ(ini.ReadString(kSectionStartup, kKeyLoadFileName, kDefaultLoadFileName), "");
     EXPECT_EQ(ini.ReadInteger(kSectionStartup, kKeyLoadFileAtStartup, kDefaultLoadFileAtStartup),
               1);
-}
-
-TEST_F(SettingsLoad, AutoSortSortsAndRebuildsAnExistingList) {
-    struct Case {
-        const char* name;
-        const char* content;
-        std::vector<std::string> rows;
-        int resets;
-    };
-    const Case cases[] = {
-        {"On", "[Sort]\nAuto=1\n", {"a", "b", "c"}, 1},
-        {"Off", "[Sort]\nAuto=0\n", {"c", "b", "a"}, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        WriteBytes(Path("t.ini"), c.content);
-        test::FakeRowView view;
-        NoteList list(&view);
-        list.AddNote("c", "", "", npLow, false);
-        list.AddNote("b", "", "", npNormal, false);
-        list.AddNote("a", "", "", npHigh, false);
-        Settings s;
-        LoadSettings(s, IniFile(Path("t.ini")), &list);
-        EXPECT_EQ(view.rows, c.rows);
-        EXPECT_EQ(std::count_if(view.log.begin(), view.log.end(),
-                                [](const std::string& e) { return e.starts_with("reset"); }),
-                  c.resets);
-        EXPECT_EQ(list.Item(0).Note, c.resets ? "a" : "c");
-    }
-    Settings s;
-    LoadSettings(s, IniFile(Path("t.ini")), nullptr);  // no list yet: nothing to sort
 }
 
 TEST(SettingsPath, ExtensionReplacedOrAppended) {

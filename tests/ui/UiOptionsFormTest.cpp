@@ -23,14 +23,12 @@
 #include <functional>
 #include <memory>
 
-#include "core/NoteList.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "ui/ColorDropDown.h"
 #include "ui/ColorMap.h"
 
 #include "UiColorChoice.h"
-#include "tests/support/FakeRowView.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/ModalAnswers.h"
 #include "tests/support/QtTestMain.h"
@@ -65,7 +63,7 @@ protected:
     }
 
     // What the main window does after OK: the settings in memory come back from the file.
-    void Reload() { LoadSettings(current, IniFile(path.toStdString()), nullptr); }
+    void Reload() { LoadSettings(current, IniFile(path.toStdString())); }
 
     IniFile Ini() const { return IniFile(path.toStdString()); }
 
@@ -524,21 +522,16 @@ TEST_F(UiOptionsForm, ReadOnlySettingsFileIsReportedAndLeftAsItWas) {
     EXPECT_EQ(current.ColorHi, 128) << "memory keeps what the file holds";
 }
 
-// The list is re-sorted by the main window's LoadSettings once OK has switched sorting on.
-TEST_F(UiOptionsForm, SwitchingAutomaticSortingOnSortsTheListAfterOk) {
+// Automatic sorting switched on is read back after OK (the document then sorts its list: the
+// main window's options tests).
+TEST_F(UiOptionsForm, SwitchingAutomaticSortingOnIsReadBackAfterOk) {
     current.AutoSort = false;
-    test::FakeRowView view;
-    NoteList list(&view);
-    list.AddNote("b", "", "", npLow, false);
-    list.AddNote("c", "", "", npHigh, false);
-    list.AddNote("a", "", "", npLow, false);
     auto form = Open();
     form->AutoSortCheckBox->click();
     form->OKButton->click();
     EXPECT_EQ(Ini().ReadInteger(kSectionSort, kKeyAuto, 7), 1);
-    LoadSettings(current, Ini(), &list);
+    LoadSettings(current, Ini());
     EXPECT_TRUE(current.AutoSort);
-    EXPECT_EQ(view.rows, (std::vector<std::string>{"c", "a", "b"}));
 }
 
 }  // namespace

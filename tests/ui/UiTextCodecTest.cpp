@@ -80,7 +80,7 @@ TEST(UiTextCodec, LoneSurrogateIsQuestionMark) {
 
 class RecordingReport : public IFileErrorReport {
 public:
-    void ShowFileError(const std::string& text, const std::string& caption, unsigned) override {
+    void ShowFileError(const std::string& text, const std::string& caption) override {
         errors.push_back(caption + text);
     }
     std::vector<std::string> errors;
