@@ -70,7 +70,8 @@ public:
     // creation does once more just before StartupLoad.
     void RereadAutoSort();
 
-    // Note commands.
+    // Note commands: each reads what it needs (the selection, the editor) and runs the command of
+    // its step class (document/NoteSteps.h), whose step Done keeps.
     void MarkModified();
     void btnAddClick();
     void btnEditClick();

@@ -91,8 +91,7 @@ std::string PrepareSettingsPath(const std::string& exePath, const std::string& x
 // $XDG_CONFIG_HOME, $HOME and InstallBinFolders.
 std::string SettingsFilePath();
 
-// Reads the colours and AutoSort. (With AutoSort on, the document sorts its list afterwards:
-// Document::ReloadSettings.)
+// Reads the colours and AutoSort into `settings`; a missing or unreadable colour keeps its value.
 void LoadSettings(Settings& settings, const IniFile& ini);
 
 // Sort/Auto read again on its own: true exactly when the stored value is 1 (default 1).
