@@ -32,21 +32,6 @@ bool IsContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
 }
 
-// The length of the valid sequence that starts text[at], or 0 when none does.
-std::size_t SequenceAt(std::string_view text, std::size_t at) {
-    EncodingDetector one;
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (lead < 0x80) {
-        return 1;
-    }
-    if (text.size() - at < length) {
-        return 0;
-    }
-    one.Feed(text.substr(at, length));
-    return one.Result() == TextEncoding::Utf8 ? length : 0;
-}
-
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));
@@ -150,6 +135,20 @@ TextEncoding EncodingDetector::ResultSoFar() const {
     return !invalid_ && multiByte_ ? TextEncoding::Utf8 : TextEncoding::Windows1251;
 }
 
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) {
+        return 1;
+    }
+    const std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (text.size() - at < length) {
+        return 0;
+    }
+    EncodingDetector one;
+    one.Feed(text.substr(at, length));
+    return one.Result() == TextEncoding::Utf8 ? length : 0;
+}
+
 TextEncoding DetectEncoding(std::string_view bytes) {
     EncodingDetector detector;
     detector.Feed(bytes);
@@ -174,7 +173,7 @@ std::string Utf8ToWindows1251(std::string_view utf8) {
     out.reserve(utf8.size());
     const auto& upper = UpperHalfBytes();
     for (std::size_t at = 0; at < utf8.size();) {
-        const std::size_t length = SequenceAt(utf8, at);
+        const std::size_t length = Utf8SequenceLength(utf8, at);
         if (length == 1) {
             out.push_back(utf8[at++]);
             continue;
@@ -199,7 +198,7 @@ std::size_t CharBoundary(std::string_view text, std::size_t limit, TextEncoding 
     for (std::size_t back = 0; back < 4 && back <= limit; ++back) {
         const std::size_t at = limit - back;
         if (!IsContinuation(static_cast<unsigned char>(text[at]))) {
-            const std::size_t length = SequenceAt(text, at);
+            const std::size_t length = Utf8SequenceLength(text, at);
             return length > back ? at : limit;
         }
     }

@@ -58,6 +58,10 @@ std::string Windows1251ToUtf8(std::string_view bytes);
 // sequence, becomes "?".
 std::string Utf8ToWindows1251(std::string_view utf8);
 
+// The length of the valid UTF-8 sequence that starts at text[at] (1 for ASCII), or 0 when none
+// does.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t at);
+
 // Where a text may be cut so that the part before keeps whole characters: `limit` itself, or
 // for UTF-8 the start of the sequence `limit` falls inside. Bytes that are no valid sequence are
 // characters of their own.
