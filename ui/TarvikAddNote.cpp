@@ -157,9 +157,9 @@ void TfrmAddNote::FormCreate() {
 
 QtNoteEditor::QtNoteEditor(QWidget* parent)
     : dialog_(std::make_unique<TfrmAddNote>(parent)),
-      note_{dialog_->edNote, {}},
-      comment_{dialog_->edComment, {}},
-      url_{dialog_->URLEdit, {}} {}
+      note_{dialog_->edNote, {}, {}, false},
+      comment_{dialog_->edComment, {}, {}, false},
+      url_{dialog_->URLEdit, {}, {}, false} {}
 
 void QtNoteEditor::Fill(Field& field, const std::string& text) const {
     field.given = text;
