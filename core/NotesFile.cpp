@@ -461,7 +461,8 @@ ReadResult ReadNotesFile(const std::string& fileName, NoteList& list, bool autoS
         const int err = errno;
         ReportFileError(report, kReadErrorCaption, fileName, err);
         return {err == ENOENT || err == ENOTDIR ? ReadEnd::Missing : ReadEnd::Cut,
-                {walk.links, {}}, {}};
+                {walk.links, {}},
+                {}};
     }
     FileDescriptor file(fd);
     ReadResult result{ReadEnd::Whole, {walk.links, IdentityOfOpenFile(fd)}, {}};

@@ -103,12 +103,12 @@ void EncodingDetector::Feed(std::string_view bytes) {
                 pending_ = 1;
             } else if (lead >= 0xE0 && lead <= 0xEF) {
                 pending_ = 2;
-                low_ = lead == 0xE0 ? 0xA0 : 0x80;    // no overlong forms
-                high_ = lead == 0xED ? 0x9F : 0xBF;   // no surrogates
+                low_ = lead == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
+                high_ = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
             } else if (lead >= 0xF0 && lead <= 0xF4) {
                 pending_ = 3;
-                low_ = lead == 0xF0 ? 0x90 : 0x80;    // no overlong forms
-                high_ = lead == 0xF4 ? 0x8F : 0xBF;   // nothing past U+10FFFF
+                low_ = lead == 0xF0 ? 0x90 : 0x80;   // no overlong forms
+                high_ = lead == 0xF4 ? 0x8F : 0xBF;  // nothing past U+10FFFF
             } else {
                 invalid_ = true;
                 return;

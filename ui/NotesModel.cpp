@@ -35,8 +35,8 @@ QVariant NotesModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole: {
             // A huge row need not be converted whole for whoever asks for its text.
             const std::string_view text = RowText(index.row());
-            return FromNoteBytes(text.substr(0, CharBoundary(text, NoteWidths::kLayoutLimit, encoding_)),
-                                 encoding_);
+            return FromNoteBytes(
+                text.substr(0, CharBoundary(text, NoteWidths::kLayoutLimit, encoding_)), encoding_);
         }
         case Qt::AccessibleDescriptionRole: {
             const QString description = PriorityDescription(notes_->Item(index.row()).Priority);

@@ -124,19 +124,24 @@ const std::vector<ReadCase>& ReadCases() {
          {{"a", "", "", 1}, {"b", "", "", 0}},
          {}},
         {"empty line at the end", "a\r\n\r\n", {{"a", "", "", 1}, {"", "", "", 1}}, {}},
-        {"byte order mark, no part of the note", "\xEF\xBB\xBF"
-                                                 "a\r\n",
-         {{"a", "", "", 1}}, {}},
-        {"byte order mark twice", "\xEF\xBB\xBF\xEF\xBB\xBF"
-                                  "a\r\n",
+        {"byte order mark, no part of the note",
+         "\xEF\xBB\xBF"
+         "a\r\n",
+         {{"a", "", "", 1}},
+         {}},
+        {"byte order mark twice",
+         "\xEF\xBB\xBF\xEF\xBB\xBF"
+         "a\r\n",
          {{"\xEF\xBB\xBF"
            "a",
            "", "", 1}},
          {}},
         {"byte order mark cut short", "\xEF\xBB", {{"\xEF\xBB", "", "", 1}}, {}},
-        {"byte order mark then byte 26", "\xEF\xBB\xBF\x1A"
-                                         "a\r\n",
-         {}, {}},
+        {"byte order mark then byte 26",
+         "\xEF\xBB\xBF\x1A"
+         "a\r\n",
+         {},
+         {}},
         {"start like a byte order mark", "\xEF\xBBx\r\n", {{"\xEF\xBBx", "", "", 1}}, {}},
         {"NUL and tab bytes", "a\0b[||]\t[||]\0\r\n"s, {{"a\0b"s, "\t", "\0"s, 1}}, {}},
         {"delimiter in the text", "x[||]y[||]c[||]u[||]1\r\n", {}, "u"},
@@ -580,11 +585,15 @@ TEST_F(CoreNotesFile, BothEncodingsRoundTripByteForByte) {
          "\xCA\xF3\xEF\xE8\xF2\xFC \xF5\xEB\xE5\xE1[||]\xE1\xE5\xEB\xFB\xE9[||][||]1\r\n"
          "Call Ann[||][||][||]0\r\n",
          {TextEncoding::Windows1251, false}},
-        {"UTF-8", "café ✓ 日本 😀[||]Купить[||]https://example.org/café/日本[||]2\r\n",
+        {"UTF-8",
+         "café ✓ 日本 😀[||]Купить[||]https://example.org/café/日本[||]2\r\n",
          {TextEncoding::Utf8, false}},
-        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF\xEF\xBB\xBFЁлка[||][||][||]1\r\n[||][||][||]7\r\n",
+        {"UTF-8 with a byte-order mark",
+         "\xEF\xBB\xBF\xEF\xBB\xBFЁлка[||][||][||]1\r\n[||][||][||]7\r\n",
          {TextEncoding::Utf8, true}},
-        {"Windows-1251 that is valid UTF-8", "\xDF\x97[||][||][||]1\r\n", {TextEncoding::Utf8, false}},
+        {"Windows-1251 that is valid UTF-8",
+         "\xDF\x97[||][||][||]1\r\n",
+         {TextEncoding::Utf8, false}},
     };
     for (const auto& r : rows) {
         const fs::path file = dir_ / "round.txt";

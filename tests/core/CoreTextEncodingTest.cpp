@@ -31,18 +31,36 @@ const std::vector<DetectCase>& DetectCases() {
         {"1251 that is valid UTF-8 too", "\xDF\x97\r\n", {kUtf8, false}},
         {"UTF-8 Cyrillic", "Купить хлеб[||]в магазине[||][||]1\r\n", {kUtf8, false}},
         {"UTF-8 beyond the code page", "café ✓ 日本 😀\r\n", {kUtf8, false}},
-        {"byte order mark", "\xEF\xBB\xBF" "Call Ann\r\n", {kUtf8, true}},
+        {"byte order mark",
+         "\xEF\xBB\xBF"
+         "Call Ann\r\n",
+         {kUtf8, true}},
         {"byte order mark alone", "\xEF\xBB\xBF", {kUtf8, true}},
         {"byte order mark before invalid UTF-8", "\xEF\xBB\xBF\xCA\xF3\r\n", {kUtf8, true}},
         {"UTF-8 with one 1251 byte", "café, \xEF\xEE\xF2\xEE\xEC\r\n", {k1251, false}},
-        {"overlong form", "\xC0\xAF" "é\r\n", {k1251, false}},
-        {"overlong three bytes", "\xE0\x80\xAF" "é\r\n", {k1251, false}},
-        {"surrogate", "\xED\xA0\x80" "é\r\n", {k1251, false}},
-        {"past U+10FFFF", "\xF4\x90\x80\x80" "é\r\n", {k1251, false}},
+        {"overlong form",
+         "\xC0\xAF"
+         "é\r\n",
+         {k1251, false}},
+        {"overlong three bytes",
+         "\xE0\x80\xAF"
+         "é\r\n",
+         {k1251, false}},
+        {"surrogate",
+         "\xED\xA0\x80"
+         "é\r\n",
+         {k1251, false}},
+        {"past U+10FFFF",
+         "\xF4\x90\x80\x80"
+         "é\r\n",
+         {k1251, false}},
         {"lone continuation byte", "é\x80\r\n", {k1251, false}},
         {"sequence cut short at the end", "é\xE6\x97", {k1251, false}},
         {"sequence cut by a line end", "\xE6\x97\r\n\xA5\r\n", {k1251, false}},
-        {"multi-byte only after byte 26", "abc\x1A" "é", {k1251, false}},
+        {"multi-byte only after byte 26",
+         "abc\x1A"
+         "é",
+         {k1251, false}},
         {"invalid only after byte 26", "é\x1A\xFF", {kUtf8, false}},
     };
     return cases;

@@ -69,17 +69,19 @@ TEST(DocumentEncoding, YesMakesTheListUtf8AsOneStepOfItsOwn) {
                            "Tarvik", 0}));
     EXPECT_EQ(h.window.encoding, kUtf8);
     EXPECT_TRUE(h.doc.Modified());
-    const std::vector<TNote> converted = {{"Купить хлеб", "батон", "", npNormal},
-                                          {"Call Ann", "", "", npHigh},
-                                          {"café ✓ 日本 😀", "", "https://example.org/café/日本", 1}};
+    const std::vector<TNote> converted = {
+        {"Купить хлеб", "батон", "", npNormal},
+        {"Call Ann", "", "", npHigh},
+        {"café ✓ 日本 😀", "", "https://example.org/café/日本", 1}};
     EXPECT_EQ(NotesOf(h), converted);
     EXPECT_EQ(h.view.rows, h.NoteTexts());
 
     const std::string file = h.dir.Path("list.txt");
     h.window.saveAnswer = file;
     h.doc.btnSaveClick();
-    EXPECT_EQ(ReadBytes(file), "Купить хлеб[||]батон[||][||]1\r\nCall Ann[||][||][||]0\r\n"
-                               "café ✓ 日本 😀[||][||]https://example.org/café/日本[||]1\r\n");
+    EXPECT_EQ(ReadBytes(file),
+              "Купить хлеб[||]батон[||][||]1\r\nCall Ann[||][||][||]0\r\n"
+              "café ✓ 日本 😀[||][||]https://example.org/café/日本[||]1\r\n");
 
     h.doc.Undo();  // the note
     EXPECT_EQ(h.window.encoding, kUtf8);
@@ -121,14 +123,14 @@ TEST(DocumentEncoding, EditConvertsTheFieldsLeftAlone) {
     h.editors.scripts.push_back({true, "日本", std::nullopt, std::nullopt, std::nullopt});
     h.doc.btnEditClick();
     EXPECT_EQ(h.view.selected, 1);
-    EXPECT_EQ(NotesOf(h), (std::vector<TNote>{{"first", "", "", npNormal},
-                                              {"日本", "батон", "", npLow}}));
+    EXPECT_EQ(NotesOf(h),
+              (std::vector<TNote>{{"first", "", "", npNormal}, {"日本", "батон", "", npLow}}));
     h.doc.Undo();
     EXPECT_EQ(NotesOf(h), (std::vector<TNote>{{"first", "", "", npNormal},
                                               {"Купить хлеб", "батон", "", npLow}}));
     h.doc.Undo();
-    EXPECT_EQ(NotesOf(h), (std::vector<TNote>{{"first", "", "", npNormal},
-                                              {kBuy1251, kLoaf1251, "", npLow}}));
+    EXPECT_EQ(NotesOf(h),
+              (std::vector<TNote>{{"first", "", "", npNormal}, {kBuy1251, kLoaf1251, "", npLow}}));
 }
 
 TEST(DocumentEncoding, NoQuestionWhenEverythingFits) {
@@ -171,7 +173,9 @@ TEST(DocumentEncoding, AutomaticSortAfterTheConversionSortsInUtf8) {
 // A first note that starts with the byte-order mark's bytes keeps them across a save and a load.
 TEST(DocumentEncoding, FirstNoteStartingWithTheMarkKeepsIt) {
     Harness h;
-    h.AddByUser("\xEF\xBB\xBF" "日本");
+    h.AddByUser(
+        "\xEF\xBB\xBF"
+        "日本");
     const std::string file = h.dir.Path("list.txt");
     h.window.saveAnswer = file;
     h.doc.btnSaveClick();

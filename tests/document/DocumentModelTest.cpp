@@ -237,8 +237,8 @@ struct Model {
 
     // A note command changed the list from `before` to what it holds now.
     void Remember(std::vector<TNote> before, int selectedBefore, int selectedAfter) {
-        Remember(RefStep{std::move(before), notes, selectedBefore, selectedAfter,
-                         encoding.encoding, encoding.encoding, false});
+        Remember(RefStep{std::move(before), notes, selectedBefore, selectedAfter, encoding.encoding,
+                         encoding.encoding, false});
     }
 
     void Remember(RefStep step) {
@@ -474,9 +474,9 @@ public:
     std::string Text() {
         // Typed characters, in UTF-8: some the code page has (Я is DF there, — 97: "Я—" is valid
         // UTF-8 too), some it lacks.
-        static const char* const pieces[] = {"a", "b",    "Z",    "Я",    "а", "\x00", "\n", "\r",
-                                             "—", "\x1a", "[||]", " ",    "1", "x",    "$",  "日",
-                                             "é", "ё"};
+        static const char* const pieces[] = {"a",  "b",  "Z", "Я",    "а",    "\x00",
+                                             "\n", "\r", "—", "\x1a", "[||]", " ",
+                                             "1",  "x",  "$", "日",   "é",    "ё"};
         std::string out;
         for (int k = Below(5); k > 0; --k) {
             const int p = Below(static_cast<int>(std::size(pieces)));

@@ -173,8 +173,8 @@ public:
     void SetEncoding(TextEncoding e) override {
         if (e != encoding_) {
             for (std::string* given : {&seen_.note, &seen_.comment, &seen_.url}) {
-                *given = e == TextEncoding::Utf8 ? Windows1251ToUtf8(*given)
-                                                 : Utf8ToWindows1251(*given);
+                *given =
+                    e == TextEncoding::Utf8 ? Windows1251ToUtf8(*given) : Utf8ToWindows1251(*given);
             }
         }
         encoding_ = e;

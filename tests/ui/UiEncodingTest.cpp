@@ -48,7 +48,8 @@ TEST(UiEncodingEditor, LineBreaksAndControlsEnterAFieldAsSpaces) {
         QString shown;
         std::string bytes;
     } rows[] = {
-        {"CR LF", U("Купить\r\nхлеб"), U("Купить  хлеб"), "\xCA\xF3\xEF\xE8\xF2\xFC  \xF5\xEB\xE5\xE1"},
+        {"CR LF", U("Купить\r\nхлеб"), U("Купить  хлеб"),
+         "\xCA\xF3\xEF\xE8\xF2\xFC  \xF5\xEB\xE5\xE1"},
         {"LF", U("a\nb"), U("a b"), "a b"},
         {"CR", U("a\rb"), U("a b"), "a b"},
         {"tab, Ctrl+Z and NUL", U("a\tb") + QChar(26) + QChar(0) + U("c"), U("a b  c"), "a b  c"},
@@ -197,8 +198,9 @@ TEST_F(UiEncodingWindow, YesMakesTheListUtf8) {
     EXPECT_EQ(QApplication::clipboard()->text(), U("café ✓ 日本 😀"));
 
     window->Doc()->btnSaveClick();
-    EXPECT_EQ(ReadBytes(file), "Купить[||][||][||]1\r\n"
-                               "café ✓ 日本 😀[||][||]https://example.org/café/日本[||]1\r\n");
+    EXPECT_EQ(ReadBytes(file),
+              "Купить[||][||][||]1\r\n"
+              "café ✓ 日本 😀[||][||]https://example.org/café/日本[||]1\r\n");
     window->Doc()->btnNewClick();
     window->Doc()->LoadNotes(file);
     EXPECT_EQ(window->NotesBox->model()->index(1, 0).data().toString(), U("café ✓ 日本 😀"));
@@ -209,8 +211,9 @@ TEST_F(UiEncodingWindow, NoKeepsWindows1251WithQuestionMarks) {
     const SeenBox seen = AddAndAnswer(QMessageBox::No);
     ASSERT_TRUE(seen.shown);
     window->Doc()->btnSaveClick();
-    EXPECT_EQ(ReadBytes(file), "\xCA\xF3\xEF\xE8\xF2\xFC[||][||][||]1\r\n"
-                               "caf? ? ?? ?[||][||]https://example.org/caf?/??[||]1\r\n");
+    EXPECT_EQ(ReadBytes(file),
+              "\xCA\xF3\xEF\xE8\xF2\xFC[||][||][||]1\r\n"
+              "caf? ? ?? ?[||][||]https://example.org/caf?/??[||]1\r\n");
 }
 
 // A UTF-8 list's rows, cut for Qt at 4,096 bytes, end at a whole character.
