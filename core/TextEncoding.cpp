@@ -57,6 +57,22 @@ const std::unordered_map<char32_t, char>& UpperHalfBytes() {
     return bytes;
 }
 
+// The byte of each character below U+0800 in the upper half; 0 for none.
+constexpr char32_t kTwoByteEnd = 0x800;
+
+const std::array<char, kTwoByteEnd>& TwoByteChars() {
+    static const std::array<char, kTwoByteEnd> bytes = [] {
+        std::array<char, kTwoByteEnd> table{};
+        for (std::size_t i = 0; i < kUpperHalf.size(); ++i) {
+            if (kUpperHalf[i] < kTwoByteEnd) {
+                table[kUpperHalf[i]] = static_cast<char>(0x80 + i);
+            }
+        }
+        return table;
+    }();
+    return bytes;
+}
+
 char32_t DecodeSequence(std::string_view text, std::size_t at, std::size_t length) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
     switch (length) {
@@ -140,13 +156,26 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
     if (lead < 0x80) {
         return 1;
     }
-    const std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (text.size() - at < length) {
-        return 0;
+    const std::size_t rest = text.size() - at;
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
+    // The ranges of the detector, one sequence at a time.
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return rest >= 2 && IsContinuation(byte(1)) ? 2 : 0;
     }
-    EncodingDetector one;
-    one.Feed(text.substr(at, length));
-    return one.Result() == TextEncoding::Utf8 ? length : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+        const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+        return rest >= 3 && byte(1) >= low && byte(1) <= high && IsContinuation(byte(2)) ? 3 : 0;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+        const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+        return rest >= 4 && byte(1) >= low && byte(1) <= high && IsContinuation(byte(2)) &&
+                       IsContinuation(byte(3))
+                   ? 4
+                   : 0;
+    }
+    return 0;
 }
 
 TextEncoding DetectEncoding(std::string_view bytes) {
@@ -160,10 +189,27 @@ char32_t Windows1251Char(unsigned char byte) {
 }
 
 std::string Windows1251ToUtf8(std::string_view bytes) {
+    // Each byte's UTF-8 form, worked out once: a conversion of a whole list is a copy per byte.
+    struct Form {
+        char bytes[3];
+        std::uint8_t size;
+    };
+    static const std::array<Form, 256> forms = [] {
+        std::array<Form, 256> table{};
+        for (int byte = 0; byte < 256; ++byte) {
+            std::string utf8;
+            AppendUtf8(utf8, Windows1251Char(static_cast<unsigned char>(byte)));
+            auto& form = table[static_cast<std::size_t>(byte)];
+            std::memcpy(form.bytes, utf8.data(), utf8.size());
+            form.size = static_cast<std::uint8_t>(utf8.size());
+        }
+        return table;
+    }();
     std::string out;
     out.reserve(bytes.size() * 2);
     for (const char c : bytes) {
-        AppendUtf8(out, Windows1251Char(static_cast<unsigned char>(c)));
+        const Form& form = forms[static_cast<unsigned char>(c)];
+        out.append(form.bytes, form.size);
     }
     return out;
 }
@@ -173,19 +219,27 @@ std::string Utf8ToWindows1251(std::string_view utf8) {
     out.reserve(utf8.size());
     const auto& upper = UpperHalfBytes();
     for (std::size_t at = 0; at < utf8.size();) {
-        const std::size_t length = Utf8SequenceLength(utf8, at);
-        if (length == 1) {
+        const auto lead = static_cast<unsigned char>(utf8[at]);
+        if (lead < 0x80) {
             out.push_back(utf8[at++]);
             continue;
         }
+        const std::size_t length = Utf8SequenceLength(utf8, at);
         if (length == 0) {
             out.push_back('?');
             ++at;
             continue;
         }
-        const auto found = upper.find(DecodeSequence(utf8, at, length));
-        out.push_back(found == upper.end() ? '?' : found->second);
+        const char32_t c = DecodeSequence(utf8, at, length);
         at += length;
+        // Cyrillic, the most of any list, by a table; the signs beyond it by the map.
+        if (c < kTwoByteEnd) {
+            const char byte = TwoByteChars()[c];
+            out.push_back(byte != 0 ? byte : '?');
+            continue;
+        }
+        const auto found = upper.find(c);
+        out.push_back(found == upper.end() ? '?' : found->second);
     }
     return out;
 }
