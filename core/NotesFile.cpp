@@ -284,6 +284,35 @@ void NotesReader::TakeLine(std::string_view line) {
 }
 
 bool NotesReader::Feed(std::string_view block) {
+    if (!startSeen_) {
+        // The byte-order mark may come split across blocks: the start is held until it is
+        // certain whether it is one.
+        const std::size_t take = std::min(kUtf8ByteOrderMark.size() - start_.size(), block.size());
+        start_.append(block.substr(0, take));
+        block.remove_prefix(take);
+        if (start_.size() < kUtf8ByteOrderMark.size() && kUtf8ByteOrderMark.starts_with(start_)) {
+            return true;
+        }
+        startSeen_ = true;
+        std::string start;
+        start.swap(start_);
+        if (start == kUtf8ByteOrderMark) {
+            byteOrderMark_ = true;
+        } else {
+            FeedLines(start);
+        }
+    }
+    return FeedLines(block);
+}
+
+FileEncoding NotesReader::Encoding() const {
+    if (byteOrderMark_) {
+        return {TextEncoding::Utf8, true};
+    }
+    return {finished_ ? detector_.Result() : detector_.ResultSoFar(), false};
+}
+
+bool NotesReader::FeedLines(std::string_view block) {
     if (ended_) {
         bytesAfterEnd_ = bytesAfterEnd_ || !block.empty();
         return false;
@@ -301,6 +330,9 @@ bool NotesReader::Feed(std::string_view block) {
         ended_ = true;
         bytesAfterEnd_ = limit + 1 < block.size();
     }
+    // The whole block counts before its lines, so that a line that stops the reading leaves the
+    // verdict on everything read.
+    detector_.Feed(block.substr(0, limit));
     const char* data = block.data();
     MarkScanner marks(data + pos, data + limit);
     while (pos < limit) {
@@ -339,6 +371,13 @@ bool NotesReader::Feed(std::string_view block) {
 }
 
 void NotesReader::Finish() {
+    if (!startSeen_) {
+        startSeen_ = true;
+        std::string start;
+        start.swap(start_);
+        FeedLines(start);
+    }
+    finished_ = true;
     if (!partial_.empty()) {
         std::string last;
         last.swap(partial_);
@@ -346,19 +385,23 @@ void NotesReader::Finish() {
     }
 }
 
-void ParseNotes(std::string_view data, NoteList& list) {
+FileEncoding ParseNotes(std::string_view data, NoteList& list) {
     NotesReader reader(list);
     reader.Feed(data);
     reader.Finish();
+    return reader.Encoding();
 }
 
-std::string FormatNotes(const NoteList& list) {
+std::string FormatNotes(const NoteList& list, bool byteOrderMark) {
     std::size_t total = 0;
     for (int i = 0; i < list.Count(); ++i) {
         total += LineSize(list.Item(i));
     }
     std::string out;
-    out.reserve(total);
+    out.reserve(total + kUtf8ByteOrderMark.size());
+    if (byteOrderMark) {
+        out.append(kUtf8ByteOrderMark);
+    }
     StreamNotes(list, [&out](std::string_view piece) {
         out.append(piece);
         return 0;
@@ -408,7 +451,7 @@ int FeedFile(int fd, NotesReader& reader) {
 }  // namespace
 
 ReadResult ReadNotesFile(const std::string& fileName, NoteList& list, bool autoSort,
-                         IFileErrorReport& report) {
+                         IFileErrorReport& report, FileEncoding* encoding) {
     // The links first: a link changed between the two shows as a file other than the one read.
     LinkWalk walk;
     (void)WalkLinks(fileName, nullptr, walk);
@@ -418,10 +461,11 @@ ReadResult ReadNotesFile(const std::string& fileName, NoteList& list, bool autoS
         const int err = errno;
         ReportFileError(report, kReadErrorCaption, fileName, err);
         return {err == ENOENT || err == ENOTDIR ? ReadEnd::Missing : ReadEnd::Cut,
-                {walk.links, {}}};
+                {walk.links, {}},
+                {}};
     }
     FileDescriptor file(fd);
-    ReadResult result{ReadEnd::Whole, {walk.links, IdentityOfOpenFile(fd)}};
+    ReadResult result{ReadEnd::Whole, {walk.links, IdentityOfOpenFile(fd)}, {}};
     struct stat st {};
     int err = ::fstat(fd, &st) != 0 ? errno : 0;
     if (err == 0 && !S_ISREG(st.st_mode)) {
@@ -432,18 +476,31 @@ ReadResult ReadNotesFile(const std::string& fileName, NoteList& list, bool autoS
     }
     if (err != 0) {
         ReportFileError(report, kReadErrorCaption, fileName, err);
-        return {ReadEnd::Cut, {walk.links, {}}};
+        return {ReadEnd::Cut, {walk.links, {}}, {}};
     }
     // One reset for the whole load, which ends also when the reading stops on an error: the
     // notes read so far stay, and the rows show exactly them.
     const NoteList::Rebuild rebuild(list);
     NotesReader reader(list);
-    err = FeedFile(fd, reader);
+    try {
+        err = FeedFile(fd, reader);
+        if (err == 0) {
+            reader.Finish();
+        }
+    } catch (const ConversionError&) {
+        if (encoding != nullptr) {
+            *encoding = reader.Encoding();
+        }
+        throw;
+    }
+    result.encoding = reader.Encoding();
+    if (encoding != nullptr) {
+        *encoding = result.encoding;
+    }
     if (err != 0) {
         ReportFileError(report, kReadErrorCaption, fileName, err);
-        return {ReadEnd::Cut, result.file};
+        return {ReadEnd::Cut, result.file, result.encoding};
     }
-    reader.Finish();
     if (reader.BytesAfterEnd()) {
         result.end = ReadEnd::Cut;
     }
@@ -454,8 +511,15 @@ ReadResult ReadNotesFile(const std::string& fileName, NoteList& list, bool autoS
 }
 
 bool WriteNotesFile(const std::string& fileName, const NoteList& list, IFileErrorReport& report,
-                    PathIdentity* written, const LinkPolicy* links) {
-    const auto producer = [&list](const ContentSink& sink) { return StreamNotes(list, sink); };
+                    PathIdentity* written, const LinkPolicy* links, bool byteOrderMark) {
+    const auto producer = [&list, byteOrderMark](const ContentSink& sink) {
+        if (byteOrderMark) {
+            if (const int err = sink(kUtf8ByteOrderMark); err != 0) {
+                return err;
+            }
+        }
+        return StreamNotes(list, sink);
+    };
     const int err = ReplaceFileFollowing(fileName, links, producer, written);
     if (err != 0) {
         ReportFileError(report, kWriteErrorCaption, fileName, err);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/NotesFile.h"
+#include "document/EncodingStep.h"
 #include "document/NoteSteps.h"
 
 namespace tarvik {
@@ -13,7 +14,37 @@ std::string NamedCaption(const std::string& fileName) {
     return kNamedCaptionPrefix + FilePart(fileName);
 }
 
-Document::Document(DocumentContext context) : ctx_(std::move(context)) {}
+Document::Document(DocumentContext context) : ctx_(std::move(context)) {
+    ctx_.window.SetNoteEncoding(encoding_.encoding);
+}
+
+void Document::SetEncoding(FileEncoding encoding) {
+    const bool told = encoding.encoding == encoding_.encoding;
+    encoding_ = encoding;
+    if (!told) {
+        ctx_.window.SetNoteEncoding(encoding_.encoding);
+    }
+}
+
+void Document::OfferUtf8(INoteEditor& editor) {
+    if (encoding_.encoding != TextEncoding::Windows1251 ||
+        editor.FitsEncoding(TextEncoding::Windows1251) ||
+        !ctx_.window.AskUseUtf8(kUseUtf8Text, kUseUtf8Caption)) {
+        return;
+    }
+    // A Windows-1251 list has no byte-order mark, and gets none by becoming UTF-8.
+    Done(EncodingStep::Run(ctx_.notes, ctx_.view, TextEncoding::Windows1251, TextEncoding::Utf8,
+                           [this](TextEncoding encoding) {
+                               SetEncoding({encoding, false});
+                           }));
+    editor.SetEncoding(TextEncoding::Utf8);
+}
+
+bool Document::WritesByteOrderMark() const {
+    return encoding_.byteOrderMark ||
+           (encoding_.encoding == TextEncoding::Utf8 && ctx_.notes.Count() > 0 &&
+            ctx_.notes.Item(0).Note.starts_with(kUtf8ByteOrderMark));
+}
 
 // ---- File commands -------------------------------------------------------------------------
 
@@ -58,6 +89,7 @@ void Document::btnNewClick() {
     currentFileName_.clear();
     readCut_ = false;
     fileOnDisk_.reset();
+    SetEncoding({});
     SetCleanCaption(kUntitledCaption);
 }
 
@@ -88,13 +120,15 @@ void Document::LoadNotes(const std::string& fileName) {
         currentFileName_ = fileName;
         readCut_ = read.end == ReadEnd::Cut;
         fileOnDisk_ = read.file;
+        SetEncoding(read.encoding);
         SetCleanCaption(NamedCaption(currentFileName_));
     };
     ReadResult read;
+    FileEncoding encoding;
     try {
-        read = ReadNotesFile(fileName, ctx_.notes, ctx_.settings.AutoSort, ctx_.window);
+        read = ReadNotesFile(fileName, ctx_.notes, ctx_.settings.AutoSort, ctx_.window, &encoding);
     } catch (const ConversionError&) {
-        bindToFile({ReadEnd::Cut, {}});
+        bindToFile({ReadEnd::Cut, {}, encoding});
         throw;
     }
     bindToFile(read);
@@ -142,7 +176,9 @@ void Document::btnSaveClick() {
     // Only a file that was really written makes the document unchanged and bound to its name;
     // after a failure the next Save asks for a name again when the list was untitled.
     PathIdentity written;
-    if (!WriteNotesFile(fileName, ctx_.notes, ctx_.window, &written, ownFile ? &links : nullptr)) {
+    const bool byteOrderMark = WritesByteOrderMark();
+    if (!WriteNotesFile(fileName, ctx_.notes, ctx_.window, &written, ownFile ? &links : nullptr,
+                        byteOrderMark)) {
         // A failed in-place save put the old bytes and time back, which changed the file's change
         // time; it is still the document's file, not one another program changed.
         if (ownFile && written.file.exists) {
@@ -153,6 +189,7 @@ void Document::btnSaveClick() {
     currentFileName_ = fileName;
     readCut_ = false;
     fileOnDisk_ = written;
+    encoding_.byteOrderMark = byteOrderMark;
     modified_ = false;
     history_.MarkClean();
     ctx_.window.SetCaption(NamedCaption(currentFileName_));
@@ -191,9 +228,11 @@ void Document::MarkModified() {
 
 void Document::btnAddClick() {
     const auto editor = ctx_.editors.CreateNoteEditor();
+    editor->SetEncoding(encoding_.encoding);
     if (!editor->ShowModal()) {
         return;
     }
+    OfferUtf8(*editor);
     TNote added{editor->NoteText(), editor->CommentText(), editor->UrlText(),
                 static_cast<TNotePriority>(editor->PriorityIndex())};
     Done(AddStep::Run(ctx_.notes, ctx_.view, std::move(added), ctx_.settings.AutoSort));
@@ -202,6 +241,7 @@ void Document::btnAddClick() {
 void Document::btnEditClick() {
     const auto editor = ctx_.editors.CreateNoteEditor();
     const NoteView before = ctx_.notes.Item(ctx_.view.SelectedRow());
+    editor->SetEncoding(encoding_.encoding);
     editor->SetCaption(kEditNoteCaption);
     editor->SetNoteText(std::string(before.Note));
     editor->SetCommentText(std::string(before.Comment));
@@ -210,6 +250,7 @@ void Document::btnEditClick() {
     if (!editor->ShowModal()) {
         return;
     }
+    OfferUtf8(*editor);
     // No priority chosen (-1) is kept as 255, like any value outside the three named ones.
     TNote edited{editor->NoteText(), editor->CommentText(), editor->UrlText(),
                  static_cast<TNotePriority>(editor->PriorityIndex())};

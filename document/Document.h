@@ -41,6 +41,9 @@ inline constexpr const char* kEditNoteCaption = "Редактирование з
 inline constexpr const char* kFileChangedText =
     "Файл %s изменен другой программой.\r\nЗаменить его текущим списком?";
 inline constexpr const char* kFileChangedCaption = "Файл изменен";
+inline constexpr const char* kUseUtf8Text =
+    "Список содержит символы, которых нет в кодировке Windows-1251. Сохранять его в UTF-8?";
+inline constexpr const char* kUseUtf8Caption = kAppCaption;
 
 // The caption of a document bound to `fileName`: "Tarvik - " and the file part.
 std::string NamedCaption(const std::string& fileName);
@@ -55,6 +58,9 @@ public:
 
     const std::string& CurrentFileName() const { return currentFileName_; }
     bool Modified() const { return modified_; }
+    // The encoding of the notes' bytes, as their file was found to be; a new list is
+    // Windows-1251 until a character it lacks makes it UTF-8.
+    const FileEncoding& Encoding() const { return encoding_; }
 
     // File commands.
     void btnNewClick();
@@ -98,6 +104,14 @@ public:
     void ReloadSettings();
 
 private:
+    // The encoding of the notes from now on, told to the window.
+    void SetEncoding(FileEncoding encoding);
+    // After the editor's OK: when its texts hold characters a Windows-1251 list lacks, asks
+    // whether the list becomes UTF-8 and makes it so, as a step of its own, on Yes.
+    void OfferUtf8(INoteEditor& editor);
+    // Whether the saved file starts with the byte-order mark: when the file had one, and when a
+    // first note that starts with the mark's bytes would otherwise lose them on reading.
+    bool WritesByteOrderMark() const;
     // Asks whether to save a changed list; true when the asking command may go on.
     bool ConfirmDiscard();
     void SetCleanCaption(const std::string& caption);
@@ -121,6 +135,7 @@ private:
     std::string currentFileName_;
     bool modified_ = false;
     UndoHistory history_;
+    FileEncoding encoding_;
     // The file was not read to its end: saving over it would drop what was not read, so Save
     // asks for a name as for an untitled list.
     bool readCut_ = false;

@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "core/FileError.h"
+#include "core/TextEncoding.h"
 
 namespace tarvik {
 
 // Texts crossing these interfaces: program texts (captions, questions) are UTF-8; note fields
-// (note, comment, link) are the notes file's Windows-1251 bytes; file names are bytes in the
-// locale's encoding. The window side converts each kind once.
+// (note, comment, link) are bytes in the document's encoding, Windows-1251 or UTF-8, which the
+// document tells the window (IMainWindow::SetNoteEncoding) and each note editor; file names are
+// bytes in the locale's encoding. The window side converts each kind once.
 
 // The list view as the commands see it: its selection and its sideways range. Its rows follow
 // the note list, which tells the view of every change itself (core/RowView.h).
@@ -63,14 +65,29 @@ public:
     // whole program; true for Yes.
     virtual bool AskReplaceChangedFile(const std::string& text, const std::string& caption) = 0;
 
+    // Yes/No with the question icon, Yes the default, No the answer to Escape, modal over the
+    // whole program; true for Yes.
+    virtual bool AskUseUtf8(const std::string& text, const std::string& caption) = 0;
+
     // Runs the save action (which is always enabled, so it runs the save command).
     virtual void ExecuteSaveAction() = 0;
+
+    // The encoding of the note fields the window is given and shows, from now on.
+    virtual void SetNoteEncoding(TextEncoding encoding) = 0;
 };
 
 // The note editor dialog, created anew for each Add or Edit and released when the command ends.
+// Its fields keep the bytes they were given until the user edits them.
 class INoteEditor {
 public:
     virtual ~INoteEditor() = default;
+
+    // The encoding of the texts given and taken, Windows-1251 until set. Setting another one
+    // converts the texts already given.
+    virtual void SetEncoding(TextEncoding encoding) = 0;
+    // Whether every character the user typed or pasted has a place in `encoding`; one that has
+    // none becomes "?" in the texts taken.
+    virtual bool FitsEncoding(TextEncoding encoding) const = 0;
 
     virtual void SetCaption(const std::string& caption) = 0;
     virtual std::string NoteText() const = 0;

@@ -1,5 +1,5 @@
-// Any bytes read as a notes file: no crash, the same notes whatever the read blocks, and the notes
-// read, written and read again come back unchanged.
+// Any bytes read as a notes file: no crash, the same notes and encoding whatever the read blocks,
+// and the notes read, written and read again come back unchanged.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +17,7 @@ struct Outcome {
     NoteList list;
     bool converted = true;
     std::string badField;
+    FileEncoding encoding;
 };
 
 void ReadInBlocks(std::string_view data, std::size_t block, Outcome& out) {
@@ -26,6 +27,7 @@ void ReadInBlocks(std::string_view data, std::size_t block, Outcome& out) {
             data.remove_prefix(std::min(block, data.size()));
         }
         reader.Finish();
+        out.encoding = reader.Encoding();
     } catch (const ConversionError& e) {
         out.converted = false;
         out.badField = e.Field();
@@ -54,13 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     Outcome pieces;
     ReadInBlocks(data, 1 + (size == 0 ? 0 : bytes[0] % 7), pieces);
     if (whole.converted != pieces.converted || whole.badField != pieces.badField ||
-        !SameNotes(whole.list, pieces.list)) {
+        !SameNotes(whole.list, pieces.list) || whole.encoding != pieces.encoding) {
         std::abort();
     }
 
+    // Written with the byte-order mark it was read with, a file reads back as the same notes;
+    // the same encoding too, unless the reading stopped before the end.
     Outcome again;
-    ReadInBlocks(FormatNotes(whole.list), 1 << 20, again);
-    if (!again.converted || !SameNotes(whole.list, again.list)) {
+    ReadInBlocks(FormatNotes(whole.list, whole.encoding.byteOrderMark), 1 << 20, again);
+    if (!again.converted || !SameNotes(whole.list, again.list) ||
+        (whole.converted && again.encoding.byteOrderMark != whole.encoding.byteOrderMark)) {
         std::abort();
     }
 

@@ -10,18 +10,21 @@
 namespace tarvik::ui {
 namespace {
 
-// The conversion error quotes a field of the notes file, which is Windows-1251; its fixed words
-// are ASCII, so the whole text decodes the same way. A long field is quoted by its first
-// characters only: a box of megabytes would take long to show and help nobody.
+// The conversion error quotes a field of the notes file, in the file's encoding, which the field
+// itself tells best here: read as UTF-8 when it is UTF-8. Its fixed words are ASCII, so the whole
+// text decodes the same way. A long field is quoted by its first characters only: a box of
+// megabytes would take long to show and help nobody.
 QString ConversionErrorText(const ConversionError& error) {
     constexpr std::size_t kQuoted = 200;
     const std::string_view text = error.what();
     const std::size_t field = error.Field().size();
+    const TextEncoding encoding = DetectEncoding(error.Field());
     if (field <= kQuoted || text.size() < field + 1) {
-        return FromNoteBytes(text);
+        return FromNoteBytes(text, encoding);
     }
-    return FromNoteBytes(text.substr(0, 1 + kQuoted)) + QChar(0x2026) +
-           FromNoteBytes(text.substr(1 + field));
+    const std::size_t quoted = CharBoundary(text, 1 + kQuoted, encoding);
+    return FromNoteBytes(text.substr(0, quoted), encoding) + QChar(0x2026) +
+           FromNoteBytes(text.substr(1 + field), encoding);
 }
 
 }  // namespace

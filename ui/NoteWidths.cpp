@@ -84,21 +84,56 @@ NoteWidths::NoteWidths() {
 
 void NoteWidths::SetFont(const QFont& font) {
     font_ = font;
+    gain_ = KerningGains(font_);
+    charAdvance_.clear();
+    Retable();
+}
+
+void NoteWidths::SetEncoding(TextEncoding encoding) {
+    if (encoding != encoding_) {
+        encoding_ = encoding;
+        Retable();
+    }
+}
+
+// In Windows-1251 a byte is a character. In UTF-8 a byte is bounded as the widest character it
+// can start: an ASCII byte as itself, a continuation byte as nothing, the lead of a two-byte
+// sequence as the widest of its 64 characters, a longer sequence's lead (CJK, emoji and the
+// rest, often from fallback fonts) as three lines' height, more than any such character takes.
+// Every bound adds the most the font's kerning adds after any character.
+void NoteWidths::Retable() {
     const QFontMetricsF metrics(font_);
+    const qreal widestGain = *std::max_element(gain_.begin(), gain_.end());
     widestRankAdvance_ = 0;
-    const std::array<qreal, 256> gain = KerningGains(font_);
     for (int byte = 0; byte < 256; ++byte) {
-        const std::string one(1, static_cast<char>(byte));
-        const qreal advance = metrics.horizontalAdvance(FromNoteBytes(one));
         const auto at = static_cast<std::size_t>(byte);
-        advance_[at] = advance;
-        // An upper bound: the character's advance and the most kerning can add after it.
-        rankAdvance_[at] = static_cast<std::int32_t>(std::ceil((advance + gain[at]) * 256));
+        const std::string one(1, static_cast<char>(byte));
+        qreal bound = 0;
+        if (encoding_ == TextEncoding::Windows1251 || byte < 0x80) {
+            advance_[at] = metrics.horizontalAdvance(FromNoteBytes(one));
+            bound = advance_[at] + gain_[at];
+        } else {
+            advance_[at] = 0;  // UTF-8 texts are walked by characters
+            if (byte < 0xC0) {
+                bound = 0;  // a continuation byte
+            } else if (byte <= 0xC1 || byte >= 0xF5) {
+                bound = metrics.horizontalAdvance(QChar(0xFFFD)) + widestGain;  // starts nothing
+            } else if (byte <= 0xDF) {
+                const auto first = static_cast<char16_t>((byte & 0x1F) << 6);
+                for (char16_t c = first; c < first + 64; ++c) {
+                    bound = std::max(bound, metrics.horizontalAdvance(QChar(c)));
+                }
+                bound += widestGain;
+            } else {
+                bound = 3 * metrics.height() + widestGain;
+            }
+        }
+        rankAdvance_[at] = static_cast<std::int32_t>(std::ceil(bound * 256));
         widestRankAdvance_ = std::max(widestRankAdvance_, rankAdvance_[at]);
     }
     known_ = false;
-    // What was gathered was chosen by its width in the old font; with nothing gathered yet, a
-    // load may still be gathered in the new one.
+    // What was gathered was chosen by its width in the old font or encoding; with nothing
+    // gathered yet, a load may still be gathered in the new one.
     gathering_ = gathering_ && gatheredCount_ == 0;
 }
 
@@ -201,11 +236,39 @@ int NoteWidths::Measure(std::string_view text) const {
         constexpr qreal kWidest = std::numeric_limits<int>::max() / 2;
         return static_cast<int>(std::ceil(std::min(Estimate(text), kWidest)));
     }
-    return QFontMetrics(font_).horizontalAdvance(FromNoteBytes(text));
+    return QFontMetrics(font_).horizontalAdvance(FromNoteBytes(text, encoding_));
+}
+
+qreal NoteWidths::Utf8Advance(std::string_view text, std::size_t& at) const {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) {
+        ++at;
+        return advance_[lead];
+    }
+    // A byte that starts no valid sequence shows as the replacement character.
+    const std::size_t length = std::max<std::size_t>(Utf8SequenceLength(text, at), 1);
+    const QString character = length == 1 ? QString(QChar(0xFFFD))
+                                           : QString::fromUtf8(text.data() + at,
+                                                               static_cast<qsizetype>(length));
+    at += length;
+    const char32_t key = character.toUcs4().value(0, 0xFFFD);
+    const auto known = charAdvance_.find(key);
+    if (known != charAdvance_.end()) {
+        return known->second;
+    }
+    const qreal advance = QFontMetricsF(font_).horizontalAdvance(character);
+    charAdvance_.emplace(key, advance);
+    return advance;
 }
 
 qreal NoteWidths::Estimate(std::string_view text) const {
     qreal width = 0;
+    if (encoding_ == TextEncoding::Utf8) {
+        for (std::size_t at = 0; at < text.size();) {
+            width += Utf8Advance(text, at);
+        }
+        return width;
+    }
     for (const char c : text) {
         width += advance_[static_cast<unsigned char>(c)];
     }
@@ -230,20 +293,30 @@ std::int64_t NoteWidths::Rank(std::string_view text) const {
 }
 
 NoteWidths::TextPiece NoteWidths::PieceBetween(std::string_view text, qreal from, qreal to) const {
+    // One character at a time: a byte in Windows-1251, a whole sequence in UTF-8, so that a
+    // piece never starts or ends inside one.
+    const auto step = [&](std::size_t& at) {
+        if (encoding_ == TextEncoding::Utf8) {
+            return Utf8Advance(text, at);
+        }
+        return advance_[static_cast<unsigned char>(text[at++])];
+    };
     TextPiece piece;
     std::size_t i = 0;
     qreal x = 0;
-    for (; i < text.size(); ++i) {
-        const qreal next = x + advance_[static_cast<unsigned char>(text[i])];
+    while (i < text.size()) {
+        std::size_t after = i;
+        const qreal next = x + step(after);
         if (next > from) {
             break;
         }
         x = next;
+        i = after;
     }
     piece.first = i;
     piece.x = x;
-    for (; i < text.size() && x < to; ++i) {
-        x += advance_[static_cast<unsigned char>(text[i])];
+    while (i < text.size() && x < to) {
+        x += step(i);
     }
     piece.count = i - piece.first;
     return piece;

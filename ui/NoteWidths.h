@@ -7,9 +7,11 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/RowView.h"
+#include "core/TextEncoding.h"
 
 namespace tarvik {
 class NoteList;
@@ -45,6 +47,8 @@ public:
 
     // The font the widths are measured in; a new font needs a new pass.
     void SetFont(const QFont& font);
+    // The encoding the texts' bytes are read in; a new one needs a new pass.
+    void SetEncoding(TextEncoding encoding);
 
     void TextAdded(std::string_view text);
     void TextRemoved(std::string_view text);
@@ -100,6 +104,10 @@ private:
     };
 
     qreal Estimate(std::string_view text) const;
+    // The advance of the character a UTF-8 text holds at `at`, which moves past it.
+    qreal Utf8Advance(std::string_view text, std::size_t& at) const;
+    // The per-byte tables for the font and the encoding: each byte's advance and bound.
+    void Retable();
     // The bound in 1/256 pixels, rounded up per byte: it ranks candidates and says which widths no
     // unmeasured note can reach; four independent sums rather than one chain of additions.
     std::int64_t Rank(std::string_view text) const;
@@ -108,7 +116,12 @@ private:
     void Settle(Candidates& candidates, const NoteList& notes);
 
     QFont font_;
+    TextEncoding encoding_ = TextEncoding::Windows1251;
+    // The most the font's kerning adds after any of the code page's characters.
+    std::array<qreal, 256> gain_{};
     std::array<qreal, 256> advance_{};
+    // Advances of characters beyond ASCII in UTF-8 texts, measured as they are met.
+    mutable std::unordered_map<char32_t, qreal> charAdvance_;
     // Width -> how many notes have it, for the notes at least `floor_` wide.
     std::map<int, std::size_t> counts_;
     int floor_ = 0;

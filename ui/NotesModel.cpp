@@ -32,9 +32,12 @@ QVariant NotesModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     switch (role) {
-        case Qt::DisplayRole:
+        case Qt::DisplayRole: {
             // A huge row need not be converted whole for whoever asks for its text.
-            return FromNoteBytes(RowText(index.row()).substr(0, NoteWidths::kLayoutLimit));
+            const std::string_view text = RowText(index.row());
+            return FromNoteBytes(
+                text.substr(0, CharBoundary(text, NoteWidths::kLayoutLimit, encoding_)), encoding_);
+        }
         case Qt::AccessibleDescriptionRole: {
             const QString description = PriorityDescription(notes_->Item(index.row()).Priority);
             return description.isEmpty() ? QVariant() : QVariant(description);

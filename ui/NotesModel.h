@@ -6,6 +6,7 @@
 
 #include "core/Note.h"
 #include "core/RowView.h"
+#include "core/TextEncoding.h"
 
 namespace tarvik {
 class NoteList;
@@ -38,6 +39,10 @@ public:
     int RowCount() const;
     // The text row `row` shows; empty outside the rows.
     std::string_view RowText(int row) const;
+    // The encoding the notes' bytes are read in. Its change comes with the notes' own (a load
+    // or a conversion, each a reset), so it announces nothing itself.
+    void SetEncoding(TextEncoding encoding) { encoding_ = encoding; }
+    TextEncoding Encoding() const { return encoding_; }
 
     // IRowView
     void RowsAboutToBeInserted(const NoteList& notes, int first, int last) override;
@@ -57,6 +62,7 @@ private:
     void RowShown(int row);
 
     const NoteList* notes_ = nullptr;
+    TextEncoding encoding_ = TextEncoding::Windows1251;
     // The persistent indexes (selection, current row) as a reordering found them.
     QModelIndexList reordered_;
 };

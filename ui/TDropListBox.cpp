@@ -149,7 +149,7 @@ void NotesDelegate::DrawNote(QPainter& painter, const QModelIndex& index, const 
     if (text.size() <= NoteWidths::kLayoutLimit) {
         const QRect textRect(textLeft, rect.top(), QWIDGETSIZE_MAX / 2, rect.height());
         painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                         FromNoteBytes(text));
+                         FromNoteBytes(text, model->Encoding()));
         return;
     }
     // A huge text: only the part over the visible width, placed where the whole would put it.
@@ -159,7 +159,7 @@ void NotesDelegate::DrawNote(QPainter& painter, const QModelIndex& index, const 
     const int pieceLeft = textLeft + static_cast<int>(std::floor(piece.x));
     const QRect textRect(pieceLeft, rect.top(), QWIDGETSIZE_MAX / 2, rect.height());
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     FromNoteBytes(text.substr(piece.first, piece.count)));
+                     FromNoteBytes(text.substr(piece.first, piece.count), model->Encoding()));
 }
 
 QSize NotesDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
@@ -205,6 +205,12 @@ void TDropListBox::ShowNotes(NoteList* notes) {
         notes->AddView(model_);
         notes->AddView(&widths_);
     }
+}
+
+void TDropListBox::SetEncoding(TextEncoding encoding) {
+    model_->SetEncoding(encoding);
+    widths_.SetEncoding(encoding);
+    viewport()->update();
 }
 
 void TDropListBox::WidenForRows(int first, int last) {
@@ -413,7 +419,8 @@ void TDropListBox::keyboardSearch(const QString& search) {
     }
     const QModelIndex current = currentIndex();
     const int found =
-        typeAhead_.Search(*model_->Notes(), current.isValid() ? current.row() : -1, search);
+        typeAhead_.Search(*model_->Notes(), current.isValid() ? current.row() : -1, search,
+                          model_->Encoding());
     if (found >= 0) {
         setCurrentIndex(model_->index(found));
     }

@@ -92,6 +92,8 @@ public:
     // record become its views. nullptr shows none; the caller first takes the views off the
     // list it showed.
     void ShowNotes(NoteList* notes);
+    // The encoding the notes' bytes are drawn, measured and searched in from now on.
+    void SetEncoding(TextEncoding encoding);
 
     // INotesView
     int RowCount() const override { return model_->RowCount(); }

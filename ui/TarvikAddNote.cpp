@@ -4,8 +4,10 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
+#include <utility>
 
 #include "core/Note.h"
 #include "ui/ColorDropDown.h"
@@ -39,6 +41,7 @@ void PlaceLabel(QLabel* label, QWidget* buddy, int top, int width, int height) {
 QLineEdit* MakeEdit(QWidget* parent, int left, int top) {
     auto* edit = new QLineEdit(parent);
     RemoveLengthLimit(edit);
+    edit->setValidator(new OneLineValidator(edit));
     Place(edit, left, top, 156, 21);
     return edit;
 }
@@ -59,6 +62,15 @@ void ShowFromStart(QLineEdit* edit, const QString& text) {
 }
 
 }  // namespace
+
+QValidator::State OneLineValidator::validate(QString& input, int&) const {
+    for (QChar& c : input) {
+        if (c.category() == QChar::Other_Control) {
+            c = u' ';
+        }
+    }
+    return Acceptable;
+}
 
 TfrmAddNote::TfrmAddNote(QWidget* parent) : QDialog(parent) {
     RegisterPictures();
@@ -123,26 +135,72 @@ TfrmAddNote::TfrmAddNote(QWidget* parent) : QDialog(parent) {
     FormCreate();
 }
 
+void TfrmAddNote::accept() {
+    const std::pair<QLineEdit*, const char*> fields[] = {
+        {edNote, "Заметка"}, {edComment, "Комментарий"}, {URLEdit, "URL"}};
+    for (const auto& [edit, name] : fields) {
+        if (edit->text().contains(QStringLiteral("[||]"))) {
+            QMessageBox box(QMessageBox::Warning, QStringLiteral("Tarvik"),
+                            QString::fromUtf8(kDelimiterInFieldText).arg(QString::fromUtf8(name)),
+                            QMessageBox::Ok, this);
+            box.exec();
+            edit->setFocus();
+            return;
+        }
+    }
+    QDialog::accept();
+}
+
 void TfrmAddNote::FormCreate() {
     PriorityChooser->setCurrentIndex(npNormal);
 }
 
 QtNoteEditor::QtNoteEditor(QWidget* parent)
     : dialog_(std::make_unique<TfrmAddNote>(parent)),
-      note_{dialog_->edNote, {}},
-      comment_{dialog_->edComment, {}},
-      url_{dialog_->URLEdit, {}} {}
+      note_{dialog_->edNote, {}, {}, false},
+      comment_{dialog_->edComment, {}, {}, false},
+      url_{dialog_->URLEdit, {}, {}, false} {}
 
-void QtNoteEditor::Fill(Field& field, const std::string& text) {
-    const bool huge = text.size() > kFieldLimit;
-    field.held = huge ? std::optional<std::string>(text) : std::nullopt;
-    field.edit->setReadOnly(huge);
-    ShowFromStart(field.edit, FromNoteBytes(std::string_view(text).substr(
-                                  0, huge ? NoteWidths::kLayoutLimit : text.size())));
+void QtNoteEditor::Fill(Field& field, const std::string& text) const {
+    field.given = text;
+    field.held = text.size() > kFieldLimit;
+    field.edit->setReadOnly(field.held);
+    const std::size_t shown =
+        field.held ? CharBoundary(text, NoteWidths::kLayoutLimit, encoding_) : text.size();
+    ShowFromStart(field.edit, FromNoteBytes(std::string_view(text).substr(0, shown), encoding_));
+    // As the field took it: a line break given shows as a space.
+    field.shown = field.edit->text();
 }
 
-std::string QtNoteEditor::Read(const Field& field) {
-    return field.held ? *field.held : ToNoteBytes(field.edit->text());
+bool QtNoteEditor::Edited(const Field& field) {
+    return !field.held && field.edit->text() != field.shown;
+}
+
+std::string QtNoteEditor::Read(const Field& field) const {
+    return Edited(field) ? ToNoteBytes(field.edit->text(), encoding_) : field.given;
+}
+
+void QtNoteEditor::SetEncoding(TextEncoding encoding) {
+    if (encoding != encoding_) {
+        const auto convert =
+            encoding == TextEncoding::Utf8 ? &Windows1251ToUtf8 : &Utf8ToWindows1251;
+        for (Field* field : {&note_, &comment_, &url_}) {
+            field->given = convert(field->given);
+        }
+    }
+    encoding_ = encoding;
+}
+
+bool QtNoteEditor::FitsEncoding(TextEncoding encoding) const {
+    if (encoding == TextEncoding::Utf8) {
+        return true;
+    }
+    for (const Field* field : {&note_, &comment_, &url_}) {
+        if (Edited(*field) && !FitsWindows1251(field->edit->text())) {
+            return false;
+        }
+    }
+    return true;
 }
 
 QtNoteEditor::~QtNoteEditor() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,16 +33,26 @@ public:
     QLabel* Label3 = nullptr;  // "&URL:"
     QLabel* Label4 = nullptr;  // "&Приоритет:"
 
+    // OK: a field that holds the notes file's delimiter is refused with a warning that names
+    // it, and the dialog stays open with the text as it was.
+    void accept() override;
+
 private:
     void FormCreate();
 };
 
-// INoteEditor over one TfrmAddNote: note fields cross as Windows-1251 bytes, the caption as UTF-8.
+// The warning for a field that holds "[||]", with the field's name in place of %1.
+inline constexpr const char* kDelimiterInFieldText = "Поле «%1» не может содержать [||]";
+
+// INoteEditor over one TfrmAddNote: note fields cross as bytes in the editor's encoding, the
+// caption as UTF-8. A field the user did not edit hands back the very bytes it was given.
 class QtNoteEditor : public INoteEditor {
 public:
     explicit QtNoteEditor(QWidget* parent);
     ~QtNoteEditor() override;
 
+    void SetEncoding(TextEncoding encoding) override;
+    bool FitsEncoding(TextEncoding encoding) const override;
     void SetCaption(const std::string& caption) override;
     std::string NoteText() const override;
     void SetNoteText(const std::string& text) override;
@@ -63,12 +74,19 @@ public:
 private:
     struct Field {
         QLineEdit* edit;
-        std::optional<std::string> held;
+        // The bytes given, handed back while the field shows the text it showed for them.
+        std::string given;
+        QString shown;
+        // Too long to show whole: the field shows the start, read-only.
+        bool held = false;
     };
-    static void Fill(Field& field, const std::string& text);
-    static std::string Read(const Field& field);
+    // Whether the field's text is other than the one it showed for the bytes it was given.
+    static bool Edited(const Field& field);
+    void Fill(Field& field, const std::string& text) const;
+    std::string Read(const Field& field) const;
 
     std::unique_ptr<TfrmAddNote> dialog_;
+    TextEncoding encoding_ = TextEncoding::Windows1251;
     Field note_;
     Field comment_;
     Field url_;

@@ -59,8 +59,9 @@ QString TitleText(const std::string& caption) {
 // fit on no screen, and laying out a huge text would stall the window.
 constexpr std::size_t kStatusTextLimit = 2048;
 
-QString StatusText(std::string_view noteText) {
-    return FromNoteBytes(noteText.substr(0, kStatusTextLimit));
+QString StatusText(std::string_view noteText, TextEncoding encoding) {
+    return FromNoteBytes(noteText.substr(0, CharBoundary(noteText, kStatusTextLimit, encoding)),
+                         encoding);
 }
 
 // A disabled glyph: its grey (the mean of its channels, so it lies no farther from the bar than
@@ -439,12 +440,12 @@ void TfrmTarvikMain::SetCaption(const std::string& caption) {
 
 void TfrmTarvikMain::SetCommentStatus(const std::string& noteText) {
     commentStatus_ = noteText;
-    commentPanel_->setText(StatusText(noteText));
+    commentPanel_->setText(StatusText(noteText, noteEncoding_));
 }
 
 void TfrmTarvikMain::SetUrlStatus(const std::string& noteText) {
     urlStatus_ = noteText;
-    urlPanel_->setText(StatusText(noteText));
+    urlPanel_->setText(StatusText(noteText, noteEncoding_));
 }
 
 QAction* TfrmTarvikMain::Action(ActionId id) const {
@@ -528,6 +529,28 @@ bool TfrmTarvikMain::AskReplaceChangedFile(const std::string& text, const std::s
     return box.exec() == QMessageBox::Yes;
 }
 
+bool TfrmTarvikMain::AskUseUtf8(const std::string& text, const std::string& caption) {
+    QMessageBox box(QMessageBox::Question, TitleText(caption), FromProgramText(text),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    box.setWindowModality(Qt::ApplicationModal);
+    return box.exec() == QMessageBox::Yes;
+}
+
+// The rows, the widths, type-ahead and the status lines read the notes' bytes from now on in
+// this encoding; the status lines show the same bytes anew.
+void TfrmTarvikMain::SetNoteEncoding(TextEncoding encoding) {
+    noteEncoding_ = encoding;
+    if (NotesBox != nullptr) {
+        NotesBox->SetEncoding(encoding);
+    }
+    commentPanel_->setText(StatusText(commentStatus_, noteEncoding_));
+    urlPanel_->setText(StatusText(urlStatus_, noteEncoding_));
+}
+
 void TfrmTarvikMain::ExecuteSaveAction() {
     acSave->trigger();
 }
@@ -544,13 +567,13 @@ void TfrmTarvikMain::SetText(const std::string& noteText) {
     if (clipboard == nullptr) {
         throw std::runtime_error("Cannot open clipboard");
     }
-    clipboard->setText(FromNoteBytes(noteText));
+    clipboard->setText(FromNoteBytes(noteText, noteEncoding_));
 }
 
 void TfrmTarvikMain::OpenLink(const std::string& noteText) {
     // The desktop's opener gets the text as the note holds it: one argument, no shell, started
     // from the program's current folder so a relative name opens beside the notes.
-    links_->Open(FromNoteBytes(noteText), QDir::currentPath());
+    links_->Open(FromNoteBytes(noteText, noteEncoding_), QDir::currentPath());
 }
 
 bool TfrmTarvikMain::HistoryKey(const QKeyEvent& key) {

@@ -101,7 +101,9 @@ public:
     bool ExecuteSaveDialog(std::string& fileName) override;
     SaveAnswer AskSaveQuestion(const std::string& text, const std::string& caption) override;
     bool AskReplaceChangedFile(const std::string& text, const std::string& caption) override;
+    bool AskUseUtf8(const std::string& text, const std::string& caption) override;
     void ExecuteSaveAction() override;
+    void SetNoteEncoding(TextEncoding encoding) override;
     void ShowFileError(const std::string& text, const std::string& caption) override;
 
     // IClipboard
@@ -144,6 +146,8 @@ private:
     std::string caption_;
     std::string commentStatus_;
     std::string urlStatus_;
+    // The document's encoding, in which the note fields the window is given are read.
+    TextEncoding noteEncoding_ = TextEncoding::Windows1251;
 };
 
 }  // namespace tarvik::ui

@@ -34,6 +34,55 @@ std::vector<char16_t> Folded(const QString& prefix) {
     return out;
 }
 
+// The character of the UTF-8 sequence at text[at], with its length; a byte that starts no valid
+// sequence is the replacement character, as QString::fromUtf8 shows it.
+char32_t NextChar(std::string_view text, std::size_t& at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) {
+        ++at;
+        return lead;
+    }
+    const std::size_t length = Utf8SequenceLength(text, at);
+    if (length == 0) {
+        ++at;
+        return 0xFFFD;
+    }
+    char32_t c = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        c = (c << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3Fu);
+    }
+    at += length;
+    return c;
+}
+
+// The UTF-8 text's characters, folded one UTF-16 unit at a time as the prefix was, against the
+// prefix; most notes differ at their first character, so few are decoded further.
+bool StartsWithFoldedUtf8(std::string_view text, const std::vector<char16_t>& prefix) {
+    std::size_t at = 0;
+    std::size_t k = 0;
+    while (k < prefix.size()) {
+        if (at >= text.size()) {
+            return false;
+        }
+        const char32_t c = NextChar(text, at);
+        char16_t units[2];
+        std::size_t count = 1;
+        if (c >= 0x10000) {
+            units[0] = QChar::highSurrogate(c);
+            units[1] = QChar::lowSurrogate(c);
+            count = 2;
+        } else {
+            units[0] = static_cast<char16_t>(c);
+        }
+        for (std::size_t u = 0; u < count && k < prefix.size(); ++u, ++k) {
+            if (QChar(units[u]).toCaseFolded().unicode() != prefix[k]) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool StartsWithFolded(std::string_view text, const std::vector<char16_t>& prefix) {
     if (text.size() < prefix.size()) {
         return false;
@@ -49,11 +98,13 @@ bool StartsWithFolded(std::string_view text, const std::vector<char16_t>& prefix
 
 }  // namespace
 
-bool TypeAhead::StartsWith(std::string_view text, const QString& prefix) {
-    return StartsWithFolded(text, Folded(prefix));
+bool TypeAhead::StartsWith(std::string_view text, const QString& prefix, TextEncoding encoding) {
+    return encoding == TextEncoding::Utf8 ? StartsWithFoldedUtf8(text, Folded(prefix))
+                                          : StartsWithFolded(text, Folded(prefix));
 }
 
-int TypeAhead::Search(const NoteList& notes, int current, const QString& typed) {
+int TypeAhead::Search(const NoteList& notes, int current, const QString& typed,
+                      TextEncoding encoding) {
     const int rows = notes.Count();
     if (rows == 0) {
         return -1;
@@ -79,6 +130,10 @@ int TypeAhead::Search(const NoteList& notes, int current, const QString& typed) 
         start = start < rows - 1 ? start + 1 : 0;
     }
     const std::vector<char16_t> prefix = Folded(typed_);
+    if (encoding == TextEncoding::Utf8) {
+        return notes.FindText(
+            start, [&prefix](std::string_view text) { return StartsWithFoldedUtf8(text, prefix); });
+    }
     return notes.FindText(start,
                           [&prefix](std::string_view text) { return StartsWithFolded(text, prefix); });
 }

@@ -5,6 +5,8 @@
 #include <array>
 #include <string_view>
 
+#include "core/TextEncoding.h"
+
 namespace tarvik {
 class NoteList;
 }
@@ -20,12 +22,15 @@ namespace tarvik::ui {
 class TypeAhead {
 public:
     // The row the search for `typed` (one key's text; empty starts afresh) lands on, given the
-    // current row (-1: none); -1 when no row matches, and the current row stays.
-    int Search(const NoteList& notes, int current, const QString& typed);
+    // current row (-1: none) and the encoding of the notes; -1 when no row matches, and the
+    // current row stays.
+    int Search(const NoteList& notes, int current, const QString& typed,
+               TextEncoding encoding = TextEncoding::Windows1251);
 
-    // Whether the Windows-1251 text starts with `prefix` as Qt's case-insensitive comparison of
-    // the decoded text would find it.
-    static bool StartsWith(std::string_view text, const QString& prefix);
+    // Whether the text starts with `prefix` as Qt's case-insensitive comparison of the decoded
+    // text would find it.
+    static bool StartsWith(std::string_view text, const QString& prefix,
+                           TextEncoding encoding = TextEncoding::Windows1251);
 
 private:
     QString typed_;

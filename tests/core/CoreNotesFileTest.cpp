@@ -122,13 +122,25 @@ const std::vector<ReadCase>& ReadCases() {
          {{"a", "", "", 1}, {"b", "", "", 0}},
          {}},
         {"empty line at the end", "a\r\n\r\n", {{"a", "", "", 1}, {"", "", "", 1}}, {}},
-        {"byte order mark",
+        {"byte order mark, no part of the note",
          "\xEF\xBB\xBF"
+         "a\r\n",
+         {{"a", "", "", 1}},
+         {}},
+        {"byte order mark twice",
+         "\xEF\xBB\xBF\xEF\xBB\xBF"
          "a\r\n",
          {{"\xEF\xBB\xBF"
            "a",
            "", "", 1}},
          {}},
+        {"byte order mark cut short", "\xEF\xBB", {{"\xEF\xBB", "", "", 1}}, {}},
+        {"byte order mark then byte 26",
+         "\xEF\xBB\xBF\x1A"
+         "a\r\n",
+         {},
+         {}},
+        {"start like a byte order mark", "\xEF\xBBx\r\n", {{"\xEF\xBBx", "", "", 1}}, {}},
         {"NUL and tab bytes", "a\0b[||]\t[||]\0\r\n"s, {{"a\0b"s, "\t", "\0"s, 1}}, {}},
         {"delimiter in the text", "x[||]y[||]c[||]u[||]1\r\n", {}, "u"},
         {"binary garbage", "\xFF\x00\x01\x1B\r\n"s, {{"\xFF\x00\x01\x1B"s, "", "", 1}}, {}},
@@ -555,4 +567,54 @@ TEST_F(CoreNotesFile, PermissionsAreRefusedForAnOrdinaryUser) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(ReadBytes(readOnly), "old\r\n");
+}
+
+// A file read and written again keeps its bytes in either encoding, the byte-order mark included.
+TEST_F(CoreNotesFile, BothEncodingsRoundTripByteForByte) {
+    struct Row {
+        const char* name;
+        std::string bytes;
+        FileEncoding encoding;
+    };
+    const std::vector<Row> rows = {
+        {"Windows-1251",
+         "\xCA\xF3\xEF\xE8\xF2\xFC \xF5\xEB\xE5\xE1[||]\xE1\xE5\xEB\xFB\xE9[||][||]1\r\n"
+         "Call Ann[||][||][||]0\r\n",
+         {TextEncoding::Windows1251, false}},
+        {"UTF-8",
+         "café ✓ 日本 😀[||]Купить[||]https://example.org/café/日本[||]2\r\n",
+         {TextEncoding::Utf8, false}},
+        {"UTF-8 with a byte-order mark",
+         "\xEF\xBB\xBF\xEF\xBB\xBFЁлка[||][||][||]1\r\n[||][||][||]7\r\n",
+         {TextEncoding::Utf8, true}},
+        {"Windows-1251 that is valid UTF-8",
+         "\xDF\x97[||][||][||]1\r\n",
+         {TextEncoding::Utf8, false}},
+    };
+    for (const auto& r : rows) {
+        const fs::path file = dir_ / "round.txt";
+        WriteBytes(file, r.bytes);
+        NoteList list;
+        RecordingReport report;
+        const ReadResult read = ReadNotesFile(file.string(), list, false, report);
+        EXPECT_EQ(read.encoding, r.encoding) << r.name;
+        ASSERT_TRUE(WriteNotesFile(file.string(), list, report, nullptr, nullptr,
+                                   read.encoding.byteOrderMark))
+            << r.name;
+        EXPECT_EQ(ReadBytes(file), r.bytes) << r.name;
+        EXPECT_EQ(FormatNotes(list, read.encoding.byteOrderMark), r.bytes) << r.name;
+        EXPECT_TRUE(report.calls.empty()) << r.name;
+    }
+}
+
+// Reading that stops at a priority that is no number still tells what the bytes read were.
+TEST_F(CoreNotesFile, ConversionErrorStillTellsTheEncoding) {
+    const fs::path file = dir_ / "bad.txt";
+    WriteBytes(file, "Ёлка[||][||][||]1\r\nx[||][||][||]abc\r\n");
+    NoteList list;
+    RecordingReport report;
+    FileEncoding encoding;
+    EXPECT_THROW(ReadNotesFile(file.string(), list, false, report, &encoding), ConversionError);
+    EXPECT_EQ(encoding, (FileEncoding{TextEncoding::Utf8, false}));
+    EXPECT_EQ(list.Count(), 1);
 }

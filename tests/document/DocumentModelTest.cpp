@@ -87,9 +87,13 @@ struct RefParsed {
 };
 
 // Lines end at CR (an LF right after it belongs to the line end), byte 26 ends the data, four
-// fields at the leftmost delimiters, an empty priority field counts as "1".
+// fields at the leftmost delimiters, an empty priority field counts as "1". A byte-order mark at
+// the start is no part of the notes.
 RefParsed RefParse(std::string data) {
     RefParsed out;
+    if (data.starts_with(kUtf8ByteOrderMark)) {
+        data.erase(0, kUtf8ByteOrderMark.size());
+    }
     if (const auto eof = data.find('\x1a'); eof != std::string::npos) {
         data.resize(eof);
     }
@@ -120,6 +124,31 @@ RefParsed RefParse(std::string data) {
     return out;
 }
 
+// A file's encoding: its byte-order mark, else what the bytes before a byte 26 are; for a reading
+// that stopped at a bad priority, what they were as far as the reader had them.
+FileEncoding RefEncoding(const std::string& data, bool stopped) {
+    if (data.starts_with(kUtf8ByteOrderMark)) {
+        return {TextEncoding::Utf8, true};
+    }
+    EncodingDetector detector;
+    detector.Feed(std::string_view(data).substr(0, data.find('\x1a')));
+    return {stopped ? detector.ResultSoFar() : detector.Result(), false};
+}
+
+// What the editor hands on for a typed text: the characters in the list's encoding.
+std::string RefTyped(const std::string& typed, TextEncoding encoding) {
+    return encoding == TextEncoding::Utf8 ? typed : Utf8ToWindows1251(typed);
+}
+
+bool RefFits1251(const EditorScript& script) {
+    for (const auto* typed : {&script.note, &script.comment, &script.url}) {
+        if (*typed && Windows1251ToUtf8(Utf8ToWindows1251(**typed)) != **typed) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string RefFilePart(const std::string& name) {
     return name.substr(name.rfind('/') + 1);  // npos + 1 is 0: the whole name
 }
@@ -138,6 +167,10 @@ struct RefStep {
     std::vector<TNote> before, after;
     int selectedBefore = -1;
     int selectedAfter = -1;
+    // A change of encoding keeps whatever row is selected.
+    TextEncoding encodingBefore = TextEncoding::Windows1251;
+    TextEncoding encodingAfter = TextEncoding::Windows1251;
+    bool keepsSelection = false;
 };
 
 struct Model {
@@ -152,6 +185,7 @@ struct Model {
     std::map<std::string, std::string> disk;  // the files of the name pool that exist
     std::optional<std::string> clipboard;
     std::vector<std::string> links;
+    FileEncoding encoding;
     std::vector<RefStep> history;
     std::size_t done = 0;
     std::optional<std::size_t> clean = 0;
@@ -183,7 +217,11 @@ struct Model {
                 {"file error", "Invalid filename", std::string(kWriteErrorCaption) + name});
             return;
         }
-        disk[name] = RefFormat(notes);
+        encoding.byteOrderMark =
+            encoding.byteOrderMark || (encoding.encoding == TextEncoding::Utf8 && !notes.empty() &&
+                                       notes.front().Note.starts_with(kUtf8ByteOrderMark));
+        disk[name] =
+            (encoding.byteOrderMark ? std::string(kUtf8ByteOrderMark) : "") + RefFormat(notes);
         fileName = name;
         readCut = false;
         modified = false;
@@ -199,12 +237,38 @@ struct Model {
 
     // A note command changed the list from `before` to what it holds now.
     void Remember(std::vector<TNote> before, int selectedBefore, int selectedAfter) {
+        Remember(RefStep{std::move(before), notes, selectedBefore, selectedAfter, encoding.encoding,
+                         encoding.encoding, false});
+    }
+
+    void Remember(RefStep step) {
         history.resize(done);
         if (clean && *clean > done) {
             clean.reset();
         }
-        history.push_back({std::move(before), notes, selectedBefore, selectedAfter});
+        history.push_back(std::move(step));
         ++done;
+    }
+
+    // After the editor's OK: characters a Windows-1251 list lacks bring the question, and Yes
+    // converts every note as a step of its own.
+    void OfferUtf8(Expected& e, const EditorScript& script, bool yes) {
+        if (encoding.encoding != TextEncoding::Windows1251 || RefFits1251(script)) {
+            return;
+        }
+        e.dialogs.push_back({"utf8", kUseUtf8Text, kUseUtf8Caption, 0});
+        if (!yes) {
+            return;
+        }
+        std::vector<TNote> before = notes;
+        for (TNote& n : notes) {
+            n = {Windows1251ToUtf8(n.Note), Windows1251ToUtf8(n.Comment), Windows1251ToUtf8(n.URL),
+                 n.Priority};
+        }
+        encoding = {TextEncoding::Utf8, false};
+        MarkModified();
+        Remember(RefStep{std::move(before), notes, sel, sel, TextEncoding::Windows1251,
+                         TextEncoding::Utf8, true});
     }
 
     void Travel(bool back) {
@@ -213,7 +277,12 @@ struct Model {
         }
         const RefStep& step = history[back ? done - 1 : done];
         notes = back ? step.before : step.after;
-        sel = back ? step.selectedBefore : step.selectedAfter;
+        if (!step.keepsSelection) {
+            sel = back ? step.selectedBefore : step.selectedAfter;
+        }
+        if (step.encodingBefore != step.encodingAfter) {
+            encoding = {back ? step.encodingBefore : step.encodingAfter, false};
+        }
         done = back ? done - 1 : done + 1;
         if (clean != done) {
             MarkModified();
@@ -256,9 +325,11 @@ struct Model {
                                  FolderExists(name) ? "File not found" : "Invalid filename",
                                  std::string(kReadErrorCaption) + name});
             readCut = false;  // a file that does not exist is made by the next Save
+            encoding = {};
         } else {
             RefParsed parsed = RefParse(file->second);
             notes = std::move(parsed.notes);
+            encoding = RefEncoding(file->second, parsed.badField.has_value());
             const std::size_t eof = file->second.find('\x1a');
             readCut =
                 parsed.badField || (eof != std::string::npos && eof + 1 < file->second.size());
@@ -334,6 +405,7 @@ struct Step {
     SaveAnswer question = SaveAnswer::Cancel;
     std::optional<std::string> openAnswer, saveAnswer;
     int autoSortValue = 0;
+    bool useUtf8 = true;
 };
 
 std::string Escaped(const std::string& s) {
@@ -381,6 +453,7 @@ std::string Describe(const Step& s, const std::string& folder) {
     }
     static const char* const answers[] = {"yes", "no", "cancel"};
     out << " | question " << answers[static_cast<int>(s.question)];
+    out << " utf8 " << (s.useUtf8 ? "yes" : "no");
     const auto file = [&](const std::optional<std::string>& name) {
         return name ? name->substr(folder.size()) : std::string("(cancel)");
     };
@@ -399,8 +472,11 @@ public:
     bool Chance(int percent) { return Below(100) < percent; }
 
     std::string Text() {
-        static const char* const pieces[] = {"a",  "b",    "Z",    "\xdf", "\xe0", "\x00", "\n",
-                                             "\r", "\x1a", "[||]", " ",    "1",    "x",    "$"};
+        // Typed characters, in UTF-8: some the code page has (Я is DF there, — 97: "Я—" is valid
+        // UTF-8 too), some it lacks.
+        static const char* const pieces[] = {"a",  "b",  "Z", "Я",    "а",    "\x00",
+                                             "\n", "\r", "—", "\x1a", "[||]", " ",
+                                             "1",  "x",  "$", "日",   "é",    "ё"};
         std::string out;
         for (int k = Below(5); k > 0; --k) {
             const int p = Below(static_cast<int>(std::size(pieces)));
@@ -442,6 +518,7 @@ public:
         s.openAnswer = FileAnswer(20);
         s.saveAnswer = FileAnswer(25);
         s.autoSortValue = Below(3);
+        s.useUtf8 = Chance(70);
         return s;
     }
 
@@ -499,6 +576,7 @@ private:
         h_.window.shown.clear();
         h_.editors.seen.clear();
         h_.window.question = step.question;
+        h_.window.useUtf8 = step.useUtf8;
         h_.window.openAnswer = step.openAnswer;
         h_.window.saveAnswer = step.saveAnswer;
         h_.editors.scripts = {step.editor};
@@ -617,13 +695,17 @@ private:
                 if (!s.editor.ok) {
                     break;
                 }
-                m.notes.push_back({s.editor.note.value_or(""), s.editor.comment.value_or(""),
-                                   s.editor.url.value_or(""),
+                m.OfferUtf8(e, s.editor, s.useUtf8);
+                const std::vector<TNote> converted = m.notes;
+                const TextEncoding encoding = m.encoding.encoding;
+                m.notes.push_back({RefTyped(s.editor.note.value_or(""), encoding),
+                                   RefTyped(s.editor.comment.value_or(""), encoding),
+                                   RefTyped(s.editor.url.value_or(""), encoding),
                                    static_cast<TNotePriority>(s.editor.priority.value_or(1))});
                 const int added = m.autoSort ? RefSort(m.notes, n) : n;
                 m.sel = -1;
                 m.MarkModified();
-                m.Remember(before, -1, added);
+                m.Remember(converted, -1, added);
                 break;
             }
             case Cmd::Edit:
@@ -635,17 +717,25 @@ private:
                     if (!s.editor.ok) {
                         return;
                     }
-                    note.Note = s.editor.note.value_or(note.Note);
-                    note.Comment = s.editor.comment.value_or(note.Comment);
-                    note.URL = s.editor.url.value_or(note.URL);
-                    note.Priority = static_cast<TNotePriority>(s.editor.priority.value_or(shown));
+                    m.OfferUtf8(e, s.editor, s.useUtf8);
+                    const std::vector<TNote> converted = m.notes;
+                    const TextEncoding encoding = m.encoding.encoding;
+                    TNote& edit = m.notes[i];
+                    const auto typed = [encoding](const std::optional<std::string>& t,
+                                                  const std::string& kept) {
+                        return t ? RefTyped(*t, encoding) : kept;
+                    };
+                    edit.Note = typed(s.editor.note, edit.Note);
+                    edit.Comment = typed(s.editor.comment, edit.Comment);
+                    edit.URL = typed(s.editor.url, edit.URL);
+                    edit.Priority = static_cast<TNotePriority>(s.editor.priority.value_or(shown));
                     int edited = i;
                     if (m.autoSort) {
                         edited = RefSort(m.notes, i);
                         m.sel = -1;
                     }
                     m.MarkModified();
-                    m.Remember(before, i, edited);
+                    m.Remember(converted, i, edited);
                 });
                 break;
             case Cmd::Delete:
@@ -730,6 +820,7 @@ private:
                 if (m.ClearList(e, s.question, s.saveAnswer)) {
                     m.fileName.clear();
                     m.readCut = false;
+                    m.encoding = {};
                     m.caption = kUntitledCaption;
                     m.modified = false;
                     m.ForgetHistory(true);
@@ -783,6 +874,13 @@ private:
         // What the next Save would write.
         if (FormatNotes(h_.notes) != RefFormat(m.notes)) {
             diff << "the list would be saved as other bytes\n";
+        }
+        if (h_.window.encoding != m.encoding.encoding || h_.doc.Encoding() != m.encoding) {
+            diff << "encoding " << static_cast<int>(h_.doc.Encoding().encoding) << " (window "
+                 << static_cast<int>(h_.window.encoding) << "), byte-order mark "
+                 << h_.doc.Encoding().byteOrderMark << ", expected "
+                 << static_cast<int>(m.encoding.encoding) << ", " << m.encoding.byteOrderMark
+                 << "\n";
         }
         if (h_.view.selected != m.sel) {
             diff << "selected " << h_.view.selected << ", expected " << m.sel << "\n";

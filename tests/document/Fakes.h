@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/NoteList.h"
+#include "core/TextEncoding.h"
 #include "document/Document.h"
 #include "document/Interfaces.h"
 #include "settings/IniFile.h"
@@ -56,7 +57,7 @@ public:
 
 // One dialog or box the user saw.
 struct ShownDialog {
-    std::string kind;  // "open", "save", "question", "changed", "file error"
+    std::string kind;  // "open", "save", "question", "changed", "utf8", "file error"
     std::string text;
     std::string caption;
 
@@ -82,7 +83,11 @@ public:
     std::optional<std::string> saveAnswer;
     SaveAnswer question = SaveAnswer::Cancel;
     bool replaceChanged = false;   // the answer to the changed-file question
+    bool useUtf8 = true;           // the answer to the question whether to become UTF-8
     Document* document = nullptr;  // runs the save command behind the save action
+    // The encoding the document last told, and how many times it told one.
+    TextEncoding encoding = TextEncoding::Windows1251;
+    int encodingCalls = 0;
 
     std::string Caption() const override { return caption; }
     void SetCaption(const std::string& c) override { caption = c; }
@@ -135,14 +140,23 @@ public:
         shown.push_back({"changed", text, cap});
         return replaceChanged;
     }
+    bool AskUseUtf8(const std::string& text, const std::string& cap) override {
+        shown.push_back({"utf8", text, cap});
+        return useUtf8;
+    }
     void ExecuteSaveAction() override { document->btnSaveClick(); }
+    void SetNoteEncoding(TextEncoding e) override {
+        encoding = e;
+        ++encodingCalls;
+    }
     void ShowFileError(const std::string& text, const std::string& cap) override {
         shown.push_back({"file error", text, cap});
     }
 };
 
-// What one run of the editor is to do: confirm or cancel, and the fields the user types
-// (nullopt leaves what the command put there).
+// What one run of the editor is to do: confirm or cancel, and the fields the user types as
+// characters, in UTF-8 (nullopt leaves what the command put there). The editor hands typed
+// texts on in its encoding, a character Windows-1251 lacks as "?".
 struct EditorScript {
     bool ok = true;
     std::optional<std::string> note, comment, url;
@@ -162,21 +176,48 @@ public:
     FakeEditor(FakeEditorFactory& factory, EditorScript script);
     ~FakeEditor() override;
 
+    void SetEncoding(TextEncoding e) override {
+        if (e != encoding_) {
+            for (std::string* given : {&seen_.note, &seen_.comment, &seen_.url}) {
+                *given =
+                    e == TextEncoding::Utf8 ? Windows1251ToUtf8(*given) : Utf8ToWindows1251(*given);
+            }
+        }
+        encoding_ = e;
+    }
+    bool FitsEncoding(TextEncoding e) const override {
+        for (const auto* typed : {&typedNote_, &typedComment_, &typedUrl_}) {
+            if (e == TextEncoding::Windows1251 && *typed &&
+                Windows1251ToUtf8(Utf8ToWindows1251(**typed)) != **typed) {
+                return false;
+            }
+        }
+        return true;
+    }
     void SetCaption(const std::string& c) override { seen_.caption = c; }
-    std::string NoteText() const override { return seen_.note; }
+    std::string NoteText() const override { return Taken(typedNote_, seen_.note); }
     void SetNoteText(const std::string& t) override { seen_.note = t; }
-    std::string CommentText() const override { return seen_.comment; }
+    std::string CommentText() const override { return Taken(typedComment_, seen_.comment); }
     void SetCommentText(const std::string& t) override { seen_.comment = t; }
-    std::string UrlText() const override { return seen_.url; }
+    std::string UrlText() const override { return Taken(typedUrl_, seen_.url); }
     void SetUrlText(const std::string& t) override { seen_.url = t; }
     int PriorityIndex() const override { return seen_.priority; }
     void SetPriorityIndex(int i) override { seen_.priority = (i >= 0 && i <= 2) ? i : -1; }
     bool ShowModal() override;
 
 private:
+    std::string Taken(const std::optional<std::string>& typed, const std::string& given) const {
+        if (!typed) {
+            return given;
+        }
+        return encoding_ == TextEncoding::Utf8 ? *typed : Utf8ToWindows1251(*typed);
+    }
+
     FakeEditorFactory& factory_;
     EditorScript script_;
     EditorSeen seen_{"Добавление заметки", "", "", "", 1};
+    TextEncoding encoding_ = TextEncoding::Windows1251;
+    std::optional<std::string> typedNote_, typedComment_, typedUrl_;
 };
 
 class FakeEditorFactory : public INoteEditorFactory {
@@ -206,12 +247,9 @@ inline FakeEditor::~FakeEditor() {
 
 inline bool FakeEditor::ShowModal() {
     factory_.seen.push_back(seen_);
-    if (script_.note)
-        seen_.note = *script_.note;
-    if (script_.comment)
-        seen_.comment = *script_.comment;
-    if (script_.url)
-        seen_.url = *script_.url;
+    typedNote_ = script_.note;
+    typedComment_ = script_.comment;
+    typedUrl_ = script_.url;
     if (script_.priority)
         SetPriorityIndex(*script_.priority);
     return script_.ok;

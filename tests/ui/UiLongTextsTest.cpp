@@ -203,11 +203,16 @@ TEST_F(UiHugeNote, EditorOpensOnHugeFieldsAndHandsThemBackWhole) {
     window->NotesBox->SelectRow(0);
     window->Doc()->Timer1Timer();
     bool seen = false;
-    test::AnswerNext<TfrmAddNote>([&seen, this](TfrmAddNote& editor) {
+    // A field shows each control character (DEL, U+0098) as a space.
+    QString shown = FromNoteBytes(note);
+    for (QChar& c : shown) {
+        c = c.category() == QChar::Other_Control ? QChar(u' ') : c;
+    }
+    test::AnswerNext<TfrmAddNote>([&seen, &shown](TfrmAddNote& editor) {
         seen = true;
         for (QLineEdit* field : {editor.edNote, editor.edComment}) {
             EXPECT_TRUE(field->isReadOnly());
-            EXPECT_TRUE(FromNoteBytes(note).startsWith(field->text()));
+            EXPECT_TRUE(shown.startsWith(field->text()));
             EXPECT_GE(field->text().size(), 1000);
         }
         EXPECT_FALSE(editor.URLEdit->isReadOnly());

@@ -506,15 +506,19 @@ TEST_F(UiMainForm, JumpHandsTheLinkUnchangedToTheDesktopOpener) {
     const struct {
         std::string link;
         QString handed;
+        TextEncoding encoding = TextEncoding::Windows1251;
     } cases[] = {
         {"five.txt", QStringLiteral("five.txt")},
         {"  www.example.org", QStringLiteral("  www.example.org")},
         {"http://example.org/%41?a=1&b=2", QStringLiteral("http://example.org/%41?a=1&b=2")},
         {"a b;touch x", QStringLiteral("a b;touch x")},
         {"\xF1\xE0\xE9\xF2.html", QStringLiteral("сайт.html")},
+        {"https://example.org/café/日本", QStringLiteral("https://example.org/café/日本"),
+         TextEncoding::Utf8},
     };
     AddNotes(1);
     for (const auto& c : cases) {
+        window->SetNoteEncoding(c.encoding);
         TNote note = window->Notes()->Item(0).ToNote();
         note.URL = c.link;
         window->Notes()->Replace(0, note);

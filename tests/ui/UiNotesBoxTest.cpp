@@ -765,6 +765,61 @@ TEST(UiNoteWidths, KernedNotesDoNotHideAWiderPlainNote) {
     }
 }
 
+// UTF-8 notes of every length of sequence: the widest is the exact width of the widest note,
+// whether the notes came in UTF-8 (gathered during the load) or the list became UTF-8 after.
+TEST(UiNoteWidths, Utf8NotesGiveTheExactWidest) {
+    const char* const texts[] = {"Купить хлеб", "café", "日本語のテキスト", "😀😀😀", "AVAVAV",
+                                 "Ёлка № 5 — «да»", "ﷺ", "x"};
+    for (const bool before : {true, false}) {
+        SCOPED_TRACE(before ? "UTF-8 before the load" : "UTF-8 after the load");
+        TDropListBox box;
+        NoteWidths& widths = box.Widths();
+        if (before) {
+            box.SetEncoding(TextEncoding::Utf8);
+        }
+        NoteList notes;
+        box.ShowNotes(&notes);
+        {
+            const NoteList::Rebuild load(notes);
+            for (int i = 0; i < 300; ++i) {
+                std::string text = texts[i % std::size(texts)];
+                for (int k = 0; k < i % 7; ++k) {
+                    text += texts[(i + k) % std::size(texts)];
+                }
+                notes.AddNote(text, "", "", npNormal, false);
+            }
+        }
+        box.SetEncoding(TextEncoding::Utf8);
+        const QFontMetrics metrics(box.font());
+        int widest = 0;
+        for (int i = 0; i < notes.Count(); ++i) {
+            widest = std::max(widest, metrics.horizontalAdvance(
+                                          QString::fromUtf8(std::string(notes.Item(i).Note))));
+        }
+        EXPECT_EQ(widths.Widest(notes), widest);
+        notes.SetView(nullptr);
+    }
+}
+
+// A UTF-8 text too long to lay out whole is drawn piece by piece; no piece starts or ends inside
+// a character.
+TEST(UiNoteWidths, PiecesOfALongUtf8TextHoldWholeCharacters) {
+    TDropListBox box;
+    box.SetEncoding(TextEncoding::Utf8);
+    std::string text;
+    while (text.size() < 3 * NoteWidths::kLayoutLimit) {
+        text += "a日Ж😀";
+    }
+    const NoteWidths& widths = box.Widths();
+    const qreal whole = widths.Measure(text);
+    for (qreal from = 0; from < whole; from += whole / 97) {
+        const NoteWidths::TextPiece piece = widths.PieceBetween(text, from, from + 300);
+        const std::string part = text.substr(piece.first, piece.count);
+        EXPECT_EQ(DetectEncoding(part + "\xC3\xA9"), TextEncoding::Utf8) << from;
+        EXPECT_LE(piece.x, from);
+    }
+}
+
 void Drop(QWidget* target, const QStringList& paths) {
     QList<QUrl> urls;
     for (const QString& path : paths) {
