@@ -13,7 +13,7 @@ std::string NamedCaption(const std::string& fileName) {
     return kNamedCaptionPrefix + FilePart(fileName);
 }
 
-Document::Document(DocumentContext context) : ctx_(std::move(context)) {}
+// Document::Document and ~Document are in DocumentSync.cpp, beside the base keeper they set up.
 
 // ---- File commands -------------------------------------------------------------------------
 
@@ -21,6 +21,7 @@ void Document::SetCleanCaption(const std::string& caption) {
     ctx_.window.SetCaption(caption);
     modified_ = false;
     history_.Clear(true);
+    BaseIsList();
 }
 
 bool Document::ConfirmDiscard() {
@@ -45,6 +46,8 @@ bool Document::ClearList() {
     if (!ConfirmDiscard()) {
         return false;
     }
+    // The list goes; another one takes its place and its file, and is its own base.
+    ForgetSync();
     ctx_.notes.Clear();
     history_.Clear(false);
     ctx_.view.ResizeNotes();
@@ -156,6 +159,7 @@ void Document::btnSaveClick() {
     modified_ = false;
     history_.MarkClean();
     ctx_.window.SetCaption(NamedCaption(currentFileName_));
+    AfterSave();
 }
 
 bool Document::FormCloseQuery() {

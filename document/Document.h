@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "core/AtomicFile.h"
 #include "core/FileIdentity.h"
 #include "core/NoteList.h"
+#include "core/NotesFile.h"
 #include "core/PosixFile.h"
 #include "settings/Settings.h"
 
@@ -26,6 +28,8 @@ struct DocumentContext {
     Settings& settings;
     // The settings file; each use sees it as it is then.
     std::function<IniFile()> settingsFile;
+    // Where merged conflict copies go; none: they stay where they are.
+    ITrash* trash = nullptr;
 };
 
 inline constexpr const char* kAppCaption = "Tarvik";
@@ -51,6 +55,9 @@ std::string NamedCaption(const std::string& fileName);
 class Document {
 public:
     explicit Document(DocumentContext context);
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
 
     const std::string& CurrentFileName() const { return currentFileName_; }
     bool Modified() const { return modified_; }
@@ -95,6 +102,16 @@ public:
     // automatic sorting is on.
     void ReloadSettings();
 
+    // The document's file changed on disk (the window's watcher saw it settle). An unchanged list
+    // is read again; the file's notes are merged into a changed one. The program's own save, a
+    // file that vanished, and a file that cannot be merged (read part-way, not a notes file)
+    // change nothing here: Save's check of the file still asks.
+    void FileChangedOnDisk();
+    // Something changed in the folder of the document's file: conflict copies of the file that a
+    // sync engine left there are merged into the list, and go to the trash after the next save
+    // that holds every one of their notes.
+    void FolderChangedOnDisk();
+
 private:
     // Asks whether to save a changed list; true when the asking command may go on.
     bool ConfirmDiscard();
@@ -123,6 +140,39 @@ private:
     // The document's file as loaded or last saved, with the links at its name; empty when there
     // is none to compare with.
     std::optional<PathIdentity> fileOnDisk_;
+
+    // ---- Following the file on disk (DocumentSync.cpp) ----
+    class BaseKeeper;
+    struct PendingCopy {
+        FileIdentity identity;
+        std::shared_ptr<const NoteList> notes;
+    };
+    // The list has just been bound to its file: it is its own base until it changes.
+    void BaseIsList();
+    void KeepBase();
+    void ForgetSync();
+    void AfterSave();
+    void ReloadFrom(const NoteList& theirs, const ReadResult& read);
+    // Merges `theirs` into the list over `base` as one undo step; true when the list is then
+    // exactly `theirs`.
+    bool MergeIn(const NoteList& base, const NoteList& theirs);
+    // Merges the file's notes `theirs` in and takes the file as the one Save writes over.
+    void TakeFileMerged(const NoteList& base, const std::shared_ptr<const NoteList>& theirs,
+                        const PathIdentity& file);
+    void TrashMergedCopies();
+
+    std::unique_ptr<BaseKeeper> keeper_;
+    // The list as last loaded, saved or taken from its file, copied just before its first change
+    // after that; null while the list itself is that.
+    std::shared_ptr<const NoteList> base_;
+    bool baseArmed_ = true;
+    bool quiet_ = false;
+    // The base this computer's last save grew from, kept until the file on disk holds that save:
+    // a sync engine may rename the save away, and its notes must not vanish on a reload.
+    std::shared_ptr<const NoteList> saveBase_;
+    // Conflict copies seen, by path, and those merged and waiting for a save that holds them.
+    std::map<std::string, FileIdentity> seenCopies_;
+    std::map<std::string, PendingCopy> pendingCopies_;
 };
 
 }  // namespace tarvik

@@ -1,0 +1,345 @@
+// Following the document's file on disk: reloading an unchanged list, merging a changed one, and
+// sync engines' conflict copies. The base of a merge is the list as last loaded, saved or taken
+// from the file; it is copied only when the list first changes after that.
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "core/NoteMerge.h"
+#include "core/NotesFile.h"
+#include "document/ConflictCopies.h"
+#include "document/Document.h"
+#include "document/MergeStep.h"
+
+namespace tarvik {
+
+namespace {
+
+// Keeps the errors of a read for later: a merge that cannot use the file shows none of them.
+class HeldErrors : public IFileErrorReport {
+public:
+    struct Error {
+        std::string text, caption;
+        unsigned flags;
+    };
+    std::vector<Error> errors;
+
+    void ShowFileError(const std::string& text, const std::string& caption,
+                       unsigned flags) override {
+        errors.push_back({text, caption, flags});
+    }
+    void ShowTo(IFileErrorReport& report) const {
+        for (const Error& e : errors) {
+            report.ShowFileError(e.text, e.caption, e.flags);
+        }
+    }
+};
+
+// One reading of a file on disk, in the file's order, with what stopped it.
+struct DiskRead {
+    std::shared_ptr<NoteList> notes = std::make_shared<NoteList>();
+    ReadResult read;
+    HeldErrors errors;
+    std::optional<ConversionError> badField;
+};
+
+// Reads `path` until the file stayed the same while it was read (a sync engine may still be
+// replacing it), a few times at most.
+DiskRead ReadSettled(const std::string& path) {
+    DiskRead out;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        out = DiskRead();
+        try {
+            out.read = ReadNotesFile(path, *out.notes, false, out.errors);
+        } catch (const ConversionError& e) {
+            out.read.end = ReadEnd::Cut;
+            out.badField = e;
+        }
+        if (out.read.end == ReadEnd::Missing || PathIdentityOf(path) == out.read.file) {
+            break;
+        }
+    }
+    return out;
+}
+
+std::shared_ptr<NoteList> CopyOf(const NoteList& notes) {
+    auto copy = std::make_shared<NoteList>();
+    CopyNotes(notes, *copy);
+    return copy;
+}
+
+// The selected note and the first row shown, to be found again in a list taken anew.
+struct ViewPlace {
+    std::optional<TNote> selected;
+    int selectedRow = -1;
+    int topRow = 0;
+};
+
+ViewPlace PlaceOf(const NoteList& notes, const INotesView& view) {
+    ViewPlace place;
+    place.selectedRow = view.SelectedRow();
+    if (place.selectedRow >= 0 && place.selectedRow < notes.Count()) {
+        place.selected = notes.Item(place.selectedRow).ToNote();
+    }
+    place.topRow = view.TopRow();
+    return place;
+}
+
+// Selects the same note again, the one nearest its former row when it is there more than once.
+void RestorePlace(const ViewPlace& place, const NoteList& notes, INotesView& view) {
+    view.ResizeNotes();
+    if (place.selected) {
+        int best = -1;
+        for (int i = 0; i < notes.Count(); ++i) {
+            if (notes.Item(i) == NoteView(*place.selected) &&
+                (best < 0 ||
+                 std::abs(i - place.selectedRow) < std::abs(best - place.selectedRow))) {
+                best = i;
+            }
+        }
+        if (best >= 0) {
+            view.SelectRow(best);
+        }
+    }
+    if (notes.Count() > 0) {
+        view.SetTopRow(std::min(place.topRow, notes.Count() - 1));
+    }
+}
+
+}  // namespace
+
+// Copies the list just before its first change after it was bound to its file, so that a later
+// merge knows what both sides grew from without holding a second list while nothing changed.
+class Document::BaseKeeper : public IRowView {
+public:
+    explicit BaseKeeper(Document& doc) : doc_(doc) {}
+
+    void RowsAboutToBeInserted(const NoteList&, int, int) override { doc_.KeepBase(); }
+    void RowsAboutToBeRemoved(const NoteList&, int, int) override { doc_.KeepBase(); }
+    void RowAboutToBeMoved(const NoteList&, int, int) override { doc_.KeepBase(); }
+    void RowAboutToBeReplaced(const NoteList&, int) override { doc_.KeepBase(); }
+    void RowsAboutToBeReordered(const NoteList&) override { doc_.KeepBase(); }
+    void RowsAboutToBeReset(const NoteList&, Reset kind) override {
+        if (kind == Reset::Rebuilt) {
+            doc_.KeepBase();
+        }
+    }
+
+private:
+    Document& doc_;
+};
+
+Document::Document(DocumentContext context)
+    : ctx_(std::move(context)), keeper_(std::make_unique<BaseKeeper>(*this)) {
+    ctx_.notes.AddView(keeper_.get());
+}
+
+Document::~Document() {
+    ctx_.notes.RemoveView(keeper_.get());
+}
+
+void Document::BaseIsList() {
+    base_.reset();
+    baseArmed_ = true;
+}
+
+void Document::KeepBase() {
+    if (baseArmed_ && !quiet_) {
+        baseArmed_ = false;
+        base_ = CopyOf(ctx_.notes);
+    }
+}
+
+void Document::ForgetSync() {
+    base_.reset();
+    baseArmed_ = false;
+    saveBase_.reset();
+    seenCopies_.clear();
+    pendingCopies_.clear();
+}
+
+void Document::AfterSave() {
+    // Saves in a row before the file was seen again all grew from the same list on disk.
+    if (!saveBase_ && base_) {
+        saveBase_ = base_;
+    }
+    BaseIsList();
+    TrashMergedCopies();
+}
+
+void Document::ReloadFrom(const NoteList& theirs, const ReadResult& read) {
+    const ViewPlace place = PlaceOf(ctx_.notes, ctx_.view);
+    quiet_ = true;
+    CopyNotes(theirs, ctx_.notes);
+    if (ctx_.settings.AutoSort) {
+        ctx_.notes.Sort();
+    }
+    quiet_ = false;
+    readCut_ = read.end == ReadEnd::Cut;
+    fileOnDisk_ = read.file;
+    modified_ = false;
+    history_.Clear(true);
+    BaseIsList();
+    RestorePlace(place, ctx_.notes, ctx_.view);
+}
+
+bool Document::MergeIn(const NoteList& base, const NoteList& theirs) {
+    const MergeResult merge = MergeNotes(base, ctx_.notes, theirs);
+    if (merge.sameAsMine) {
+        return merge.sameAsTheirs;
+    }
+    auto after = std::make_shared<NoteList>();
+    ApplyMerge(merge, ctx_.notes, theirs, *after);
+    if (ctx_.settings.AutoSort) {
+        after->Sort();
+    }
+    std::shared_ptr<const NoteList> before = CopyOf(ctx_.notes);
+    const ViewPlace place = PlaceOf(ctx_.notes, ctx_.view);
+    CopyNotes(*after, ctx_.notes);
+    RestorePlace(place, ctx_.notes, ctx_.view);
+    Done(std::make_unique<MergeStep>(std::move(before), std::move(after)));
+    ctx_.window.ShowFileMerged();
+    return merge.sameAsTheirs;
+}
+
+void Document::TakeFileMerged(const NoteList& base, const std::shared_ptr<const NoteList>& theirs,
+                              const PathIdentity& file) {
+    quiet_ = true;
+    const bool asFile = MergeIn(base, *theirs);
+    quiet_ = false;
+    // Save now writes over this file without asking: its notes are in the list.
+    fileOnDisk_ = file;
+    base_ = theirs;
+    baseArmed_ = false;
+    if (asFile) {
+        history_.MarkClean();
+        FollowHistory();
+    } else {
+        history_.ForgetClean();
+        MarkModified();
+    }
+}
+
+void Document::FileChangedOnDisk() {
+    if (currentFileName_.empty() || !fileOnDisk_) {
+        return;
+    }
+    const PathIdentity now = PathIdentityOf(currentFileName_);
+    // Nothing there is a file on its way (deleted before it is replaced); the own save is no
+    // change.
+    if (now.Vanished() || now == *fileOnDisk_) {
+        return;
+    }
+    DiskRead disk = ReadSettled(currentFileName_);
+    if (disk.read.end == ReadEnd::Missing) {
+        return;
+    }
+    const bool whole = disk.read.end == ReadEnd::Whole;
+    if (saveBase_ && whole) {
+        // The file holds the last save's notes (it is that save, or a file merged with it): the
+        // save's own base is of no more use.
+        if (MergeNotes(*saveBase_, ctx_.notes, *disk.notes).sameAsTheirs) {
+            saveBase_.reset();
+        } else {
+            // This side's save may have been renamed away by a sync engine: its notes stay.
+            const std::shared_ptr<const NoteList> base = saveBase_;
+            TakeFileMerged(*base, disk.notes, disk.read.file);
+            return;
+        }
+    }
+    if (!modified_) {
+        ReloadFrom(*disk.notes, disk.read);
+        disk.errors.ShowTo(ctx_.window);
+        if (disk.badField) {
+            throw *disk.badField;
+        }
+        return;
+    }
+    if (!whole) {
+        return;  // nothing to merge: Save asks before it writes over the file
+    }
+    const NoteList empty;
+    const std::shared_ptr<const NoteList> base = base_;
+    TakeFileMerged(base ? *base : empty, disk.notes, disk.read.file);
+}
+
+void Document::FolderChangedOnDisk() {
+    if (currentFileName_.empty() || !fileOnDisk_) {
+        return;
+    }
+    struct stat notesStat {};
+    if (::stat(currentFileName_.c_str(), &notesStat) != 0) {
+        return;
+    }
+    const std::filesystem::path file(currentFileName_);
+    const std::string name = file.filename().string();
+    std::filesystem::path folder = file.parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    std::error_code ec;
+    std::vector<std::string> copies;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string candidate = it->path().filename().string();
+        if (IsConflictCopyName(name, candidate)) {
+            copies.push_back((folder / candidate).string());
+        }
+    }
+    for (const std::string& path : copies) {
+        struct stat st {};
+        // Only a plain file of the notes file's owner is merged without asking.
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != notesStat.st_uid) {
+            continue;
+        }
+        const FileIdentity identity = IdentityFromStat(st);
+        const auto seen = seenCopies_.find(path);
+        if (seen != seenCopies_.end() && seen->second == identity) {
+            continue;
+        }
+        DiskRead copy = ReadSettled(path);
+        if (copy.read.end != ReadEnd::Whole || !copy.read.file.links.empty() ||
+            copy.read.file.file != identity) {
+            continue;  // read again when it changes; left alone if it never reads whole
+        }
+        seenCopies_[path] = identity;
+        // Both versions grew from the base of this side's last save; without one, nothing is
+        // known to be deleted, and every note of both is kept.
+        const NoteList empty;
+        const std::shared_ptr<const NoteList> base = saveBase_;
+        (void)MergeIn(base ? *base : empty, *copy.notes);
+        pendingCopies_[path] = {identity, copy.notes};
+    }
+}
+
+void Document::TrashMergedCopies() {
+    for (auto it = pendingCopies_.begin(); it != pendingCopies_.end();) {
+        const std::string& path = it->first;
+        struct stat st {};
+        const bool same = ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                          IdentityFromStat(st) == it->second.identity;
+        if (!same) {
+            it = pendingCopies_.erase(it);  // it changed: it is looked at afresh
+            continue;
+        }
+        if (ctx_.trash != nullptr && HoldsEveryNote(ctx_.notes, *it->second.notes) &&
+            ctx_.trash->MoveToTrash(path)) {
+            seenCopies_.erase(path);
+            it = pendingCopies_.erase(it);
+            continue;
+        }
+        ++it;
+    }
+}
+
+}  // namespace tarvik
