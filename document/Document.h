@@ -44,6 +44,8 @@ inline constexpr const char* kEditNoteCaption = "Редактирование з
 inline constexpr const char* kFileChangedText =
     "Файл %s изменен другой программой.\r\nЗаменить его текущим списком?";
 inline constexpr const char* kFileChangedCaption = "Файл изменен";
+// Shown for a few seconds after the file's changes were merged into a changed list.
+inline constexpr const char* kFileMergedText = "Добавлены изменения из файла";
 
 // The caption of a document bound to `fileName`: "Tarvik - " and the file part.
 std::string NamedCaption(const std::string& fileName);
