@@ -54,11 +54,13 @@ public:
         }
         slots_.assign(capacity, 0);
         mask_ = capacity - 1;
-        firsts_.reserve(expected / 2);
+        firsts_.reserve(expected);
     }
 
-    std::uint32_t Number(const NoteView& note) {
-        const std::uint64_t hash = HashNote(note);
+    std::uint32_t Number(const NoteView& note) { return Number(note, HashNote(note)); }
+
+    // `hash` is HashNote(note), worked out ahead.
+    std::uint32_t Number(const NoteView& note, std::uint64_t hash) {
         const std::uint64_t tag = hash & ~std::uint64_t{0xFFFFFFFF};
         for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
             const std::uint64_t slot = slots_[i];
@@ -79,6 +81,10 @@ public:
             }
         }
     }
+
+    // Asks for the slot a later Number(…, hash) looks at first, so that its fetch overlaps the
+    // work before it: the table is far larger than the caches.
+    void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
 
     std::size_t Count() const { return firsts_.size(); }
 
@@ -107,10 +113,53 @@ private:
     std::vector<NoteView> firsts_;
 };
 
+constexpr std::size_t kPrefetchAhead = 16;
+
+// The number of every note of `list`, in order.
 std::vector<std::uint32_t> Numbers(const NoteList& list, NoteNumbers& numbers) {
-    std::vector<std::uint32_t> out(static_cast<std::size_t>(list.Count()));
-    for (int i = 0; i < list.Count(); ++i) {
-        out[static_cast<std::size_t>(i)] = numbers.Number(list.Item(i));
+    const auto n = static_cast<std::size_t>(list.Count());
+    std::vector<std::uint64_t> hashes(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        hashes[i] = HashNote(list.Item(static_cast<int>(i)));
+    }
+    std::vector<std::uint32_t> out(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kPrefetchAhead < n) {
+            numbers.Prefetch(hashes[i + kPrefetchAhead]);
+        }
+        out[i] = numbers.Number(list.Item(static_cast<int>(i)), hashes[i]);
+    }
+    return out;
+}
+
+// The number of every note of `side`, which mostly holds the base's notes in the base's order:
+// a note equal to the base's note at the place the two lists are in step takes that note's
+// number without a look into the table. After a note that is not, the lists get in step again
+// at the note's first place in the base when that lies a little ahead (this side deleted notes
+// there); a note moved far, or added, is looked up on its own.
+std::vector<std::uint32_t> NumbersInStep(const NoteList& side, const NoteList& base,
+                                         const std::vector<std::uint32_t>& idBase,
+                                         const std::vector<std::int32_t>& firstInBase,
+                                         NoteNumbers& numbers) {
+    constexpr std::int32_t kResync = 1024;
+    const auto n = static_cast<std::size_t>(side.Count());
+    const std::int32_t nb = base.Count();
+    std::vector<std::uint32_t> out(n);
+    std::int32_t j = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const NoteView note = side.Item(static_cast<int>(i));
+        if (j < nb && note == base.Item(j)) {
+            out[i] = idBase[static_cast<std::size_t>(j++)];
+            continue;
+        }
+        const std::uint32_t id = numbers.Number(note);
+        out[i] = id;
+        if (id < firstInBase.size()) {
+            const std::int32_t at = firstInBase[id];
+            if (at >= j && at - j <= kResync) {
+                j = at + 1;
+            }
+        }
     }
     return out;
 }
@@ -152,9 +201,8 @@ struct Occurrences {
 
 // Whether the notes `side` shares with the base (occurrence j of a note with occurrence j there)
 // stand in the base's order.
-bool KeepsBaseOrder(const std::vector<std::uint32_t>& side, const std::vector<std::uint32_t>& base,
+bool KeepsBaseOrder(const std::vector<std::uint32_t>& side, const Occurrences& inBase,
                     const std::vector<std::int32_t>& baseCounts) {
-    const Occurrences inBase(base, baseCounts);
     std::vector<std::int32_t> seen(baseCounts.size(), 0);
     std::int32_t last = -1;
     for (const std::uint32_t k : side) {
@@ -185,19 +233,30 @@ std::int32_t MergedCount(std::int32_t b, std::int32_t m, std::int32_t t) {
 }  // namespace
 
 MergeResult MergeNotes(const NoteList& base, const NoteList& mine, const NoteList& theirs) {
-    NoteNumbers numbers(static_cast<std::size_t>(base.Count()) +
-                        static_cast<std::size_t>(std::max(mine.Count(), theirs.Count())));
+    // Two copies of one list hold mostly the same notes: room for the longest and an eighth more,
+    // the table growing should the sides differ more.
+    const auto longest =
+        static_cast<std::size_t>(std::max({base.Count(), mine.Count(), theirs.Count()}));
+    NoteNumbers numbers(longest + longest / 8);
     const std::vector<std::uint32_t> idBase = Numbers(base, numbers);
-    const std::vector<std::uint32_t> idMine = Numbers(mine, numbers);
-    const std::vector<std::uint32_t> idTheirs = Numbers(theirs, numbers);
+    // Where each of the base's notes first stands there.
+    std::vector<std::int32_t> firstInBase(numbers.Count(), -1);
+    for (std::size_t i = idBase.size(); i-- > 0;) {
+        firstInBase[idBase[i]] = static_cast<std::int32_t>(i);
+    }
+    const std::vector<std::uint32_t> idMine =
+        NumbersInStep(mine, base, idBase, firstInBase, numbers);
+    const std::vector<std::uint32_t> idTheirs =
+        NumbersInStep(theirs, base, idBase, firstInBase, numbers);
     const std::size_t distinct = numbers.Count();
     const std::vector<std::int32_t> cBase = Counts(idBase, distinct);
     const std::vector<std::int32_t> cMine = Counts(idMine, distinct);
     const std::vector<std::int32_t> cTheirs = Counts(idTheirs, distinct);
 
     // The frame is the file's order unless only this side moved notes.
+    const Occurrences inBase(idBase, cBase);
     const bool mineFrame =
-        !KeepsBaseOrder(idMine, idBase, cBase) && KeepsBaseOrder(idTheirs, idBase, cBase);
+        !KeepsBaseOrder(idMine, inBase, cBase) && KeepsBaseOrder(idTheirs, inBase, cBase);
     const std::vector<std::uint32_t>& frame = mineFrame ? idMine : idTheirs;
     const std::vector<std::uint32_t>& other = mineFrame ? idTheirs : idMine;
     const std::vector<std::int32_t>& cFrame = mineFrame ? cMine : cTheirs;

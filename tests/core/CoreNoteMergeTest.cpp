@@ -141,7 +141,7 @@ TEST(CoreNoteMergeFields, TellsWhenTheMergeIsOneSide) {
 }
 
 TEST(CoreNoteMergeFields, ManyNotesKeepEveryAddition) {
-    // Enough distinct notes that the numbering's table grows several times.
+    // The sides differ by more notes than the numbering's table was made for: it grows.
     NoteList base;
     NoteList mine;
     NoteList theirs;
@@ -152,9 +152,7 @@ TEST(CoreNoteMergeFields, ManyNotesKeepEveryAddition) {
             mine.AppendNote(text, "", "", npNormal);
         }
         theirs.AppendNote(text, "", "", npNormal);
-        if (i % 5 == 0) {
-            theirs.AppendNote(text + " theirs", "", "", npLow);
-        }
+        theirs.AppendNote(text + " theirs", "", "", npLow);
         if (i % 3 == 0) {
             mine.AppendNote(text + " mine", "", "", npHigh);
         }
@@ -162,7 +160,7 @@ TEST(CoreNoteMergeFields, ManyNotesKeepEveryAddition) {
     const MergeResult merge = MergeNotes(base, mine, theirs);
     NoteList out;
     ApplyMerge(merge, mine, theirs, out);
-    EXPECT_EQ(out.Count(), 20000 - 2858 + 4000 + 6667);
+    EXPECT_EQ(out.Count(), 20000 - 2858 + 20000 + 6667);
     EXPECT_TRUE(HoldsEveryNote(out, mine));
     EXPECT_FALSE(HoldsEveryNote(out, theirs));  // what this side deleted is gone
 }
