@@ -199,8 +199,13 @@ bool Document::MergeIn(const NoteList& base, const NoteList& theirs) {
     }
     auto after = std::make_shared<NoteList>();
     ApplyMerge(merge, ctx_.notes, theirs, *after);
+    bool asFile = merge.sameAsTheirs;
     if (ctx_.settings.AutoSort) {
-        after->Sort();
+        std::vector<int> from;
+        after->Sort(from);
+        for (std::size_t k = 0; k < from.size() && asFile; ++k) {
+            asFile = from[k] == static_cast<int>(k);
+        }
     }
     std::shared_ptr<const NoteList> before = CopyOf(ctx_.notes);
     const ViewPlace place = PlaceOf(ctx_.notes, ctx_.view);
@@ -208,7 +213,7 @@ bool Document::MergeIn(const NoteList& base, const NoteList& theirs) {
     RestorePlace(place, ctx_.notes, ctx_.view);
     Done(std::make_unique<MergeStep>(std::move(before), std::move(after)));
     ctx_.window.ShowFileMerged();
-    return merge.sameAsTheirs;
+    return asFile;
 }
 
 void Document::TakeFileMerged(const NoteList& base, const std::shared_ptr<const NoteList>& theirs,
