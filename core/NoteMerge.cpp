@@ -25,7 +25,9 @@ std::uint64_t HashBytes(std::uint64_t h, std::string_view bytes) {
         left -= 8;
     }
     std::uint64_t tail = 0;
-    std::memcpy(&tail, p, left);
+    if (left > 0) {
+        std::memcpy(&tail, p, left);  // an empty view may have no bytes at all
+    }
     // The length goes in too, so that bytes moved from one field to the next hash apart.
     return (std::rotl(h, 5) ^ tail ^ (static_cast<std::uint64_t>(bytes.size()) << 56)) *
            kMultiplier;

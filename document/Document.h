@@ -11,6 +11,7 @@
 #include "core/AtomicFile.h"
 #include "core/FileIdentity.h"
 #include "core/NoteList.h"
+#include "core/NoteMerge.h"
 #include "core/NotesFile.h"
 #include "core/PosixFile.h"
 #include "settings/Settings.h"
@@ -155,12 +156,13 @@ private:
     void ForgetSync();
     void AfterSave();
     void ReloadFrom(const NoteList& theirs, const ReadResult& read);
-    // Merges `theirs` into the list over `base` as one undo step; true when the list is then
+    // Takes `merge` of `theirs` into the list as one undo step; true when the list is then
     // exactly `theirs`.
-    bool MergeIn(const NoteList& base, const NoteList& theirs);
-    // Merges the file's notes `theirs` in and takes the file as the one Save writes over.
+    bool MergeIn(const NoteList& theirs, MergeResult merge);
+    // Merges the file's notes `theirs` in (`merged`: the merge, when already worked out) and
+    // takes the file as the one Save writes over.
     void TakeFileMerged(const NoteList& base, const std::shared_ptr<const NoteList>& theirs,
-                        const PathIdentity& file);
+                        const PathIdentity& file, std::optional<MergeResult> merged);
     void TrashMergedCopies();
 
     std::unique_ptr<BaseKeeper> keeper_;

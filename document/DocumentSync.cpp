@@ -192,8 +192,7 @@ void Document::ReloadFrom(const NoteList& theirs, const ReadResult& read) {
     RestorePlace(place, ctx_.notes, ctx_.view);
 }
 
-bool Document::MergeIn(const NoteList& base, const NoteList& theirs) {
-    const MergeResult merge = MergeNotes(base, ctx_.notes, theirs);
+bool Document::MergeIn(const NoteList& theirs, MergeResult merge) {
     if (merge.sameAsMine) {
         return merge.sameAsTheirs;
     }
@@ -217,9 +216,10 @@ bool Document::MergeIn(const NoteList& base, const NoteList& theirs) {
 }
 
 void Document::TakeFileMerged(const NoteList& base, const std::shared_ptr<const NoteList>& theirs,
-                              const PathIdentity& file) {
+                              const PathIdentity& file, std::optional<MergeResult> merged) {
     quiet_ = true;
-    const bool asFile = MergeIn(base, *theirs);
+    const bool asFile =
+        MergeIn(*theirs, merged ? std::move(*merged) : MergeNotes(base, ctx_.notes, *theirs));
     quiet_ = false;
     // Save now writes over this file without asking: its notes are in the list.
     fileOnDisk_ = file;
@@ -252,12 +252,13 @@ void Document::FileChangedOnDisk() {
     if (saveBase_ && whole) {
         // The file holds the last save's notes (it is that save, or a file merged with it): the
         // save's own base is of no more use.
-        if (MergeNotes(*saveBase_, ctx_.notes, *disk.notes).sameAsTheirs) {
+        MergeResult merge = MergeNotes(*saveBase_, ctx_.notes, *disk.notes);
+        if (merge.sameAsTheirs) {
             saveBase_.reset();
         } else {
             // This side's save may have been renamed away by a sync engine: its notes stay.
             const std::shared_ptr<const NoteList> base = saveBase_;
-            TakeFileMerged(*base, disk.notes, disk.read.file);
+            TakeFileMerged(*base, disk.notes, disk.read.file, std::move(merge));
             return;
         }
     }
@@ -274,7 +275,7 @@ void Document::FileChangedOnDisk() {
     }
     const NoteList empty;
     const std::shared_ptr<const NoteList> base = base_;
-    TakeFileMerged(base ? *base : empty, disk.notes, disk.read.file);
+    TakeFileMerged(base ? *base : empty, disk.notes, disk.read.file, std::nullopt);
 }
 
 void Document::FolderChangedOnDisk() {
@@ -322,7 +323,8 @@ void Document::FolderChangedOnDisk() {
         // known to be deleted, and every note of both is kept.
         const NoteList empty;
         const std::shared_ptr<const NoteList> base = saveBase_;
-        (void)MergeIn(base ? *base : empty, *copy.notes);
+        const NoteList& from = base ? *base : empty;
+        (void)MergeIn(*copy.notes, MergeNotes(from, ctx_.notes, *copy.notes));
         pendingCopies_[path] = {identity, copy.notes};
     }
 }
