@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/NoteList.h"
@@ -163,6 +167,117 @@ TEST(CoreNoteMergeFields, ManyNotesKeepEveryAddition) {
     EXPECT_EQ(out.Count(), 20000 - 2858 + 20000 + 6667);
     EXPECT_TRUE(HoldsEveryNote(out, mine));
     EXPECT_FALSE(HoldsEveryNote(out, theirs));  // what this side deleted is gone
+}
+
+// Random lists against a model of counts: whatever the order, the merge keeps of each note the
+// count the rule gives, and the frame's notes keep the frame's order. Few distinct texts make
+// equal notes common; long lists with long deleted runs take the merge out of step with the base.
+TEST(CoreNoteMergeFields, RandomListsKeepTheCountsTheRuleGives) {
+    using Key = std::tuple<std::string, std::string, int>;
+    const auto key = [](const NoteView& n) {
+        return Key(std::string(n.Note), std::string(n.Comment), n.Priority);
+    };
+    const auto counts = [&](const NoteList& list) {
+        std::map<Key, int> out;
+        for (int i = 0; i < list.Count(); ++i) {
+            ++out[key(list.Item(i))];
+        }
+        return out;
+    };
+    std::mt19937 rng(22);
+    for (int trial = 0; trial < 400; ++trial) {
+        SCOPED_TRACE(trial);
+        const bool longList = trial % 50 == 0;
+        const int alphabet = longList ? 100000 : 2 + static_cast<int>(rng() % 12);
+        const auto note = [&] {
+            return TNote{std::to_string(rng() % static_cast<unsigned>(alphabet)),
+                         rng() % 4 == 0 ? "c" : "", "", static_cast<TNotePriority>(rng() % 2)};
+        };
+        std::vector<TNote> base(longList ? 6000 : rng() % 16);
+        std::generate(base.begin(), base.end(), note);
+        const auto grow = [&](std::vector<TNote> side) {
+            const int changes = longList ? 40 : static_cast<int>(rng() % 6);
+            for (int c = 0; c < changes; ++c) {
+                const std::size_t at = side.empty() ? 0 : rng() % side.size();
+                switch (rng() % 5) {
+                    case 0:
+                        side.insert(side.begin() + static_cast<long>(at), note());
+                        break;
+                    case 1:
+                        if (!side.empty()) {
+                            // A long run now and then: further than the merge looks ahead.
+                            const std::size_t run = longList && c % 10 == 0 ? 1500 : 1;
+                            side.erase(
+                                side.begin() + static_cast<long>(at),
+                                side.begin() + static_cast<long>(std::min(side.size(), at + run)));
+                        }
+                        break;
+                    case 2:
+                        if (!side.empty()) {
+                            side[at] = note();
+                        }
+                        break;
+                    case 3:
+                        if (!side.empty()) {
+                            std::rotate(side.begin(), side.begin() + static_cast<long>(at),
+                                        side.begin() + static_cast<long>(at) + 1);
+                        }
+                        break;
+                    default:
+                        break;
+                }
+            }
+            return side;
+        };
+        NoteList b;
+        NoteList m;
+        NoteList t;
+        for (const TNote& n : base) {
+            b.AppendNote(n.Note, n.Comment, n.URL, n.Priority);
+        }
+        for (const TNote& n : grow(base)) {
+            m.AppendNote(n.Note, n.Comment, n.URL, n.Priority);
+        }
+        for (const TNote& n : grow(base)) {
+            t.AppendNote(n.Note, n.Comment, n.URL, n.Priority);
+        }
+        const MergeResult merge = MergeNotes(b, m, t);
+        NoteList out;
+        ApplyMerge(merge, m, t, out);
+
+        std::map<Key, int> cb = counts(b);
+        std::map<Key, int> cm = counts(m);
+        std::map<Key, int> ct = counts(t);
+        std::map<Key, int> expected;
+        for (const auto* side : {&cb, &cm, &ct}) {
+            for (const auto& [k, _] : *side) {
+                const int nb = cb[k];
+                const int nm = cm[k];
+                const int nt = ct[k];
+                const int n = nm >= nb && nt >= nb   ? std::max(nm, nt)
+                              : nm <= nb && nt <= nb ? std::min(nm, nt)
+                                                     : nm + nt - nb;
+                if (n > 0) {
+                    expected[k] = n;
+                }
+            }
+        }
+        ASSERT_EQ(counts(out), expected);
+        // One side is the frame: its notes stand in its own order.
+        const auto inOrder = [&](MergedNote::Side side) {
+            int last = -1;
+            for (const MergedNote& n : merge.notes) {
+                if (n.side == side) {
+                    if (n.index <= last) {
+                        return false;
+                    }
+                    last = n.index;
+                }
+            }
+            return true;
+        };
+        EXPECT_TRUE(inOrder(MergedNote::Side::Mine) || inOrder(MergedNote::Side::Theirs));
+    }
 }
 
 TEST(CoreNoteMergeFields, HoldsEveryNoteCountsEqualNotes) {
