@@ -153,7 +153,8 @@ void Document::BaseIsList() {
 }
 
 void Document::KeepBase() {
-    if (baseArmed_ && !quiet_) {
+    // An untitled list has no file to follow; the copy is not worth its time there.
+    if (baseArmed_ && !quiet_ && fileOnDisk_) {
         baseArmed_ = false;
         base_ = CopyOf(ctx_.notes);
     }
