@@ -44,7 +44,6 @@ public:
     // (none for nullptr).
     void SetView(IRowView* view);
     void AddView(IRowView* view);
-    void RemoveView(IRowView* view) { std::erase(views_, view); }
 
     // While one lives, the list is rebuilt as one reset: its views hear of the reset when it
     // starts and when it ends, and of nothing in between but the notes appended (a load).

@@ -13,7 +13,7 @@ std::string NamedCaption(const std::string& fileName) {
     return kNamedCaptionPrefix + FilePart(fileName);
 }
 
-// Document::Document and ~Document are in DocumentSync.cpp, beside the base keeper they set up.
+// Document::Document is in DocumentSync.cpp.
 
 // ---- File commands -------------------------------------------------------------------------
 
@@ -156,6 +156,7 @@ void Document::btnSaveClick() {
     currentFileName_ = fileName;
     readCut_ = false;
     fileOnDisk_ = written;
+    KeepSaveBase();
     modified_ = false;
     history_.MarkClean();
     ctx_.window.SetCaption(NamedCaption(currentFileName_));

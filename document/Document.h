@@ -58,7 +58,6 @@ std::string NamedCaption(const std::string& fileName);
 class Document {
 public:
     explicit Document(DocumentContext context);
-    ~Document();
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
 
@@ -145,15 +144,17 @@ private:
     std::optional<PathIdentity> fileOnDisk_;
 
     // ---- Following the file on disk (DocumentSync.cpp) ----
-    class BaseKeeper;
     struct PendingCopy {
         FileIdentity identity;
         std::shared_ptr<const NoteList> notes;
     };
     // The list has just been bound to its file: it is its own base until it changes.
     void BaseIsList();
-    void KeepBase();
+    // The list as its file has it, the base of a merge: kept, the list itself, or the list with
+    // the undo steps since the file was loaded or saved taken back; null when none tells.
+    std::shared_ptr<const NoteList> FileList() const;
     void ForgetSync();
+    void KeepSaveBase();
     void AfterSave();
     void ReloadFrom(const NoteList& theirs, const ReadResult& read);
     // Takes `merge` of `theirs` into the list as one undo step; true when the list is then
@@ -165,12 +166,9 @@ private:
                         const PathIdentity& file, std::optional<MergeResult> merged);
     void TrashMergedCopies();
 
-    std::unique_ptr<BaseKeeper> keeper_;
-    // The list as last loaded, saved or taken from its file, copied just before its first change
-    // after that; null while the list itself is that.
+    // The file's list as last taken from it by a merge; null while the undo history leads back
+    // to the file (or the list is unchanged).
     std::shared_ptr<const NoteList> base_;
-    bool baseArmed_ = true;
-    bool quiet_ = false;
     // The base this computer's last save grew from, kept until the file on disk holds that save:
     // a sync engine may rename the save away, and its notes must not vanish on a reload.
     std::shared_ptr<const NoteList> saveBase_;

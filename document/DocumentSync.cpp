@@ -117,74 +117,62 @@ void RestorePlace(const ViewPlace& place, const NoteList& notes, INotesView& vie
 
 }  // namespace
 
-// Copies the list just before its first change after it was bound to its file, so that a later
-// merge knows what both sides grew from without holding a second list while nothing changed.
-class Document::BaseKeeper : public IRowView {
+// The view of a copy of the list that undo steps are replayed on: nothing to show.
+class NullView : public INotesView {
 public:
-    explicit BaseKeeper(Document& doc) : doc_(doc) {}
-
-    void RowsAboutToBeInserted(const NoteList&, int, int) override { doc_.KeepBase(); }
-    void RowsAboutToBeRemoved(const NoteList&, int, int) override { doc_.KeepBase(); }
-    void RowAboutToBeMoved(const NoteList&, int, int) override { doc_.KeepBase(); }
-    void RowAboutToBeReplaced(const NoteList&, int) override { doc_.KeepBase(); }
-    void RowsAboutToBeReordered(const NoteList&) override { doc_.KeepBase(); }
-    void RowsAboutToBeReset(const NoteList&, Reset kind) override {
-        if (kind == Reset::Rebuilt) {
-            doc_.KeepBase();
-        }
-    }
-
-private:
-    Document& doc_;
+    int RowCount() const override { return 0; }
+    int SelectedRow() const override { return -1; }
+    void SelectRow(int /*row*/) override {}
+    void ResizeNotes() override {}
+    void ClearSelection() override {}
 };
 
-Document::Document(DocumentContext context)
-    : ctx_(std::move(context)), keeper_(std::make_unique<BaseKeeper>(*this)) {
-    ctx_.notes.AddView(keeper_.get());
-}
-
-Document::~Document() {
-    ctx_.notes.RemoveView(keeper_.get());
-}
+Document::Document(DocumentContext context) : ctx_(std::move(context)) {}
 
 void Document::BaseIsList() {
     base_.reset();
-    baseArmed_ = true;
 }
 
-void Document::KeepBase() {
-    // An untitled list has no file to follow; the copy is not worth its time there.
-    if (baseArmed_ && !quiet_ && fileOnDisk_) {
-        baseArmed_ = false;
-        base_ = CopyOf(ctx_.notes);
+std::shared_ptr<const NoteList> Document::FileList() const {
+    if (base_) {
+        return base_;
     }
+    // The undo steps since the file was loaded or saved lead back to it: the copy is made only
+    // when a merge needs it, never while the user edits.
+    std::shared_ptr<NoteList> copy = CopyOf(ctx_.notes);
+    NullView view;
+    if (modified_ && !history_.ReplayToClean(*copy, view)) {
+        return nullptr;
+    }
+    return copy;
 }
 
 void Document::ForgetSync() {
     base_.reset();
-    baseArmed_ = false;
     saveBase_.reset();
     seenCopies_.clear();
     pendingCopies_.clear();
 }
 
-void Document::AfterSave() {
-    // Saves in a row before the file was seen again all grew from the same list on disk.
-    if (!saveBase_ && base_) {
-        saveBase_ = base_;
+void Document::KeepSaveBase() {
+    // Saves in a row before the file was seen again all grew from the same list on disk; an
+    // unchanged list writes what the file had.
+    if (!saveBase_ && (modified_ || base_)) {
+        saveBase_ = FileList();
     }
+}
+
+void Document::AfterSave() {
     BaseIsList();
     TrashMergedCopies();
 }
 
 void Document::ReloadFrom(const NoteList& theirs, const ReadResult& read) {
     const ViewPlace place = PlaceOf(ctx_.notes, ctx_.view);
-    quiet_ = true;
     CopyNotes(theirs, ctx_.notes);
     if (ctx_.settings.AutoSort) {
         ctx_.notes.Sort();
     }
-    quiet_ = false;
     readCut_ = read.end == ReadEnd::Cut;
     fileOnDisk_ = read.file;
     modified_ = false;
@@ -218,14 +206,11 @@ bool Document::MergeIn(const NoteList& theirs, MergeResult merge) {
 
 void Document::TakeFileMerged(const NoteList& base, const std::shared_ptr<const NoteList>& theirs,
                               const PathIdentity& file, std::optional<MergeResult> merged) {
-    quiet_ = true;
     const bool asFile =
         MergeIn(*theirs, merged ? std::move(*merged) : MergeNotes(base, ctx_.notes, *theirs));
-    quiet_ = false;
     // Save now writes over this file without asking: its notes are in the list.
     fileOnDisk_ = file;
     base_ = theirs;
-    baseArmed_ = false;
     if (asFile) {
         history_.MarkClean();
         FollowHistory();
@@ -274,8 +259,10 @@ void Document::FileChangedOnDisk() {
     if (!whole) {
         return;  // nothing to merge: Save asks before it writes over the file
     }
+    // Without a way back to the file as it was, nothing is known to be deleted: every note of
+    // both is kept.
     const NoteList empty;
-    const std::shared_ptr<const NoteList> base = base_;
+    const std::shared_ptr<const NoteList> base = FileList();
     TakeFileMerged(base ? *base : empty, disk.notes, disk.read.file, std::nullopt);
 }
 

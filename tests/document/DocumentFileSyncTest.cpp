@@ -105,6 +105,24 @@ TEST_F(DocumentFileSync, ChangedListTakesTheFilesNotesInAsOneUndoStep) {
     EXPECT_FALSE(h.doc.Modified());
 }
 
+// The base is the file as loaded, found again by taking back the commands since, undone ones
+// and all: "a" deleted here stays deleted, "c" moved and moved back is where it was.
+TEST_F(DocumentFileSync, BaseIsTheLoadedFileBehindSeveralCommands) {
+    Load("abcd");
+    h.AddByUser("x");
+    h.view.SelectRow(0);
+    h.doc.btnDeleteClick();
+    h.view.SelectRow(2);
+    h.doc.btnUpClick();
+    h.doc.Undo();
+    ASSERT_EQ(Letters(h), "bcdx");
+    ReplaceByRename(file, LetterBytes("abcdy"));
+    h.doc.FileChangedOnDisk();
+    EXPECT_EQ(Letters(h), "bcdxy");
+    h.doc.Undo();
+    EXPECT_EQ(Letters(h), "bcdx");
+}
+
 TEST_F(DocumentFileSync, SecondChangeMergesOverTheFileTakenInBefore) {
     Load("ab");
     h.AddByUser("x");
