@@ -40,23 +40,25 @@ std::string Texts(TfrmTarvikMain& window) {
 class UiFileFollow : public ::testing::Test {
 protected:
     TempSettings settings{kIni};
-    std::string path = settings.WriteFile("notes.txt", "a[||][||][||]1\r\n");
+    std::string path = settings.WriteFile("notes.txt", "b[||][||][||]1\r\na[||][||][||]1\r\n");
     TfrmTarvikMain window{settings.Path()};
 
     void SetUp() override {
         window.Doc()->LoadNotes(path);
         window.show();
         // The tick hands the document's file to the watcher.
-        QTRY_VERIFY_WITH_TIMEOUT(window.Watcher()->Path() == path, kNoticedMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.Watcher()->Path() == path; }, kNoticedMs));
     }
 };
 
 // A file replaced twice by renames is followed both times: the watch is taken up again by name.
 TEST_F(UiFileFollow, UnchangedListFollowsRenamedReplacements) {
     ReplaceByRename(path, "a[||][||][||]1\r\nb[||][||][||]1\r\n");
-    QTRY_COMPARE_WITH_TIMEOUT(Texts(window), std::string("a;b;"), kNoticedMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Texts(window) == "a;b;"; }, kNoticedMs));
+    EXPECT_EQ(Texts(window), "a;b;");
     ReplaceByRename(path, "c[||][||][||]1\r\n");
-    QTRY_COMPARE_WITH_TIMEOUT(Texts(window), std::string("c;"), kNoticedMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Texts(window) == "c;"; }, kNoticedMs));
+    EXPECT_EQ(Texts(window), "c;");
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Tarvik - notes.txt"));
     EXPECT_FALSE(window.MergedPanel->isVisible());
 }
@@ -64,19 +66,20 @@ TEST_F(UiFileFollow, UnchangedListFollowsRenamedReplacements) {
 // A change waits while a modal dialog is open; the merge then tells of itself beside the status
 // lines.
 TEST_F(UiFileFollow, ChangeWaitsForTheModalDialogThenMergesAndTellsOfIt) {
-    window.Notes()->AddNote("mine", "", "", npNormal, true);
-    window.Doc()->MarkModified();
+    window.acSort->trigger();  // "a;b;", a change of this side's
     bool seen = false;
     test::AnswerNext<QMessageBox>([&](QMessageBox& box) {
         seen = true;
-        ReplaceByRename(path, "a[||][||][||]1\r\ntheirs[||][||][||]1\r\n");
+        ReplaceByRename(path, "b[||][||][||]1\r\na[||][||][||]1\r\nc[||][||][||]1\r\n");
         QTest::qWait(1500);  // well past the settling time
-        EXPECT_EQ(Texts(window), "a;mine;");
+        EXPECT_EQ(Texts(window), "a;b;");
         box.button(QMessageBox::No)->click();
     });
     window.AskReplaceChangedFile("?", "?");
     ASSERT_TRUE(seen);
-    QTRY_COMPARE_WITH_TIMEOUT(Texts(window), std::string("a;mine;theirs;"), kNoticedMs);
+    // Only this side reordered: its order stays, the file's "c" after the "a" it followed there.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Texts(window) == "a;c;b;"; }, kNoticedMs));
+    EXPECT_EQ(Texts(window), "a;c;b;");
     EXPECT_TRUE(window.MergedPanel->isVisible());
     EXPECT_EQ(window.MergedPanel->text(), QStringLiteral("Добавлены изменения из файла"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Tarvik - notes.txt (*)"));
