@@ -10,7 +10,8 @@ RUN_PACKAGES  := cmake make g++ pkg-config qt6-base-dev libgl-dev fonts-dejavu-c
                  qt6-translations-l10n qt6-wayland dpkg-dev file
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev \
                  appstream desktop-file-utils lintian man-db weston \
-                 xvfb x11-utils xdotool openbox acl attr at-spi2-core python3-pyatspi dbus-daemon
+                 xvfb x11-utils xdotool openbox acl attr at-spi2-core python3-pyatspi dbus-daemon \
+                 syncthing
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # A compiler cache, when the machine has one, makes a rebuild after a checkout mostly hits.
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/NoteMerge.h"
 #include "core/NotesFile.h"
 #include "tests/core/CraftedOrder.h"
 #include "tests/core/WordNotes.h"
@@ -309,6 +310,53 @@ void BM_StdSortFloor(benchmark::State& state) {
 
 }  // namespace
 
+// Two sides grown apart from the data set's 1,000,000 notes, as two computers' copies of one list
+// are: each side edited one note in 500, deleted one in 1,000 and added 1,000 notes of its own,
+// and the file's side moved 50 notes to the top, so that its order is the frame. The merge names
+// each note of the result; with the second argument 1 taking them into a fresh list is timed with
+// it, as the window does (a list's worth of fresh memory, whose page faults are a good part).
+void BM_MergeNotes(benchmark::State& state) {
+    const DataSet& data = Data(state);
+    const bool intoList = state.range(1) != 0;
+    NoteList base;
+    NoteList mine;
+    NoteList theirs;
+    data.Fill(base);
+    const auto grow = [&](NoteList& side, int seed) {
+        std::mt19937 rng(static_cast<unsigned>(seed));
+        side.Reserve(data.notes.size() + 1000);
+        for (std::size_t i = 0; i < data.notes.size(); ++i) {
+            const TNote& n = data.notes[i];
+            const unsigned roll = rng() % 1000;
+            if (roll == 0) {
+                continue;
+            }
+            side.AppendNote(roll <= 2 ? n.Note + " (edited)" : n.Note, n.Comment, n.URL,
+                            n.Priority);
+        }
+        for (int k = 0; k < 1000; ++k) {
+            side.AppendNote("added " + std::to_string(seed) + " " + std::to_string(k), "", "",
+                            npNormal);
+        }
+    };
+    grow(mine, 1);
+    grow(theirs, 2);
+    for (int i = 1; i <= 50; ++i) {
+        theirs.Move(i * 19997, 0);
+    }
+    for (auto _ : state) {
+        auto merged = std::make_unique<NoteList>();
+        const MergeResult merge = MergeNotes(base, mine, theirs);
+        if (intoList) {
+            ApplyMerge(merge, mine, theirs, *merged);
+        }
+        benchmark::DoNotOptimize(merge.notes.data());
+        state.PauseTiming();
+        merged.reset();
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(BM_LoadNotes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineSplitFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveNotes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -317,5 +365,11 @@ BENCHMARK(BM_SortNotes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortSorted)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortCrafted)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdSortFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeNotes)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

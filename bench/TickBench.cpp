@@ -29,6 +29,8 @@ public:
         return SaveAnswer::Cancel;
     }
     bool AskReplaceChangedFile(const std::string&, const std::string&) override { return false; }
+    bool AskUseUtf8(const std::string&, const std::string&) override { return false; }
+    void SetNoteEncoding(TextEncoding) override {}
     void ExecuteSaveAction() override {}
     void ShowFileError(const std::string&, const std::string&) override {}
 

@@ -52,6 +52,7 @@ void Document::SetCleanCaption(const std::string& caption) {
     ctx_.window.SetCaption(caption);
     modified_ = false;
     history_.Clear(true);
+    BaseIsList();
 }
 
 bool Document::ConfirmDiscard() {
@@ -76,6 +77,8 @@ bool Document::ClearList() {
     if (!ConfirmDiscard()) {
         return false;
     }
+    // The list goes; another one takes its place and its file, and is its own base.
+    ForgetSync();
     ctx_.notes.Clear();
     history_.Clear(false);
     ctx_.view.ResizeNotes();
@@ -190,9 +193,11 @@ void Document::btnSaveClick() {
     readCut_ = false;
     fileOnDisk_ = written;
     encoding_.byteOrderMark = byteOrderMark;
+    KeepSaveBase();
     modified_ = false;
     history_.MarkClean();
     ctx_.window.SetCaption(NamedCaption(currentFileName_));
+    AfterSave();
 }
 
 bool Document::FormCloseQuery() {

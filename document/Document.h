@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,8 @@
 #include "core/AtomicFile.h"
 #include "core/FileIdentity.h"
 #include "core/NoteList.h"
+#include "core/NoteMerge.h"
+#include "core/NotesFile.h"
 #include "core/PosixFile.h"
 #include "settings/Settings.h"
 
@@ -27,6 +30,8 @@ struct DocumentContext {
     Settings& settings;
     // The settings file; each use sees it as it is then.
     std::function<IniFile()> settingsFile;
+    // Where merged conflict copies go; none: they stay where they are.
+    ITrash* trash = nullptr;
 };
 
 inline constexpr const char* kAppCaption = "Tarvik";
@@ -44,6 +49,8 @@ inline constexpr const char* kFileChangedCaption = "Файл изменен";
 inline constexpr const char* kUseUtf8Text =
     "Список содержит символы, которых нет в кодировке Windows-1251. Сохранять его в UTF-8?";
 inline constexpr const char* kUseUtf8Caption = kAppCaption;
+// Shown for a few seconds after the file's changes were merged into a changed list.
+inline constexpr const char* kFileMergedText = "Добавлены изменения из файла";
 
 // The caption of a document bound to `fileName`: "Tarvik - " and the file part.
 std::string NamedCaption(const std::string& fileName);
@@ -55,6 +62,8 @@ std::string NamedCaption(const std::string& fileName);
 class Document {
 public:
     explicit Document(DocumentContext context);
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
 
     const std::string& CurrentFileName() const { return currentFileName_; }
     bool Modified() const { return modified_; }
@@ -103,6 +112,16 @@ public:
     // automatic sorting is on.
     void ReloadSettings();
 
+    // The document's file changed on disk (the window's watcher saw it settle). An unchanged list
+    // is read again; the file's notes are merged into a changed one. The program's own save, a
+    // file that vanished, and a file that cannot be merged (read part-way, not a notes file)
+    // change nothing here: Save's check of the file still asks.
+    void FileChangedOnDisk();
+    // Something changed in the folder of the document's file: conflict copies of the file that a
+    // sync engine left there are merged into the list, and go to the trash after the next save
+    // that holds every one of their notes.
+    void FolderChangedOnDisk();
+
 private:
     // The encoding of the notes from now on, told to the window.
     void SetEncoding(FileEncoding encoding);
@@ -150,6 +169,39 @@ private:
         bool operator==(const ShownNote&) const = default;
     };
     std::optional<ShownNote> shown_;
+
+    // ---- Following the file on disk (DocumentSync.cpp) ----
+    struct PendingCopy {
+        FileIdentity identity;
+        std::shared_ptr<const NoteList> notes;
+    };
+    // The list has just been bound to its file: it is its own base until it changes.
+    void BaseIsList();
+    // The list as its file has it, the base of a merge: kept, the list itself, or the list with
+    // the undo steps since the file was loaded or saved taken back; null when none tells.
+    std::shared_ptr<const NoteList> FileList() const;
+    void ForgetSync();
+    void KeepSaveBase();
+    void AfterSave();
+    void ReloadFrom(const NoteList& theirs, const ReadResult& read);
+    // Takes `merge` of `theirs` into the list as one undo step; true when the list is then
+    // exactly `theirs`.
+    bool MergeIn(const NoteList& theirs, MergeResult merge);
+    // Merges the file's notes `theirs` in (`merged`: the merge, when already worked out) and
+    // takes the file as the one Save writes over.
+    void TakeFileMerged(const NoteList& base, const std::shared_ptr<const NoteList>& theirs,
+                        const PathIdentity& file, std::optional<MergeResult> merged);
+    void TrashMergedCopies();
+
+    // The file's list as last taken from it by a merge; null while the undo history leads back
+    // to the file (or the list is unchanged).
+    std::shared_ptr<const NoteList> base_;
+    // The base this computer's last save grew from, kept until the file on disk holds that save:
+    // a sync engine may rename the save away, and its notes must not vanish on a reload.
+    std::shared_ptr<const NoteList> saveBase_;
+    // Conflict copies seen, by path, and those merged and waiting for a save that holds them.
+    std::map<std::string, FileIdentity> seenCopies_;
+    std::map<std::string, PendingCopy> pendingCopies_;
 };
 
 }  // namespace tarvik

@@ -30,6 +30,10 @@ public:
     // come and go, and repaints.
     virtual void ResizeNotes() = 0;
     virtual void ClearSelection() = 0;
+    // The first row the view shows, so that a list taken anew from its file can be shown where
+    // it was; a view that does not scroll has none to keep.
+    virtual int TopRow() const { return 0; }
+    virtual void SetTopRow(int /*row*/) {}
 };
 
 // The nine actions whose availability the tick manages.
@@ -74,6 +78,10 @@ public:
 
     // The encoding of the note fields the window is given and shows, from now on.
     virtual void SetNoteEncoding(TextEncoding encoding) = 0;
+
+    // Tells the user for a few seconds, beside the two status lines, that changes of the file on
+    // disk were taken into the list.
+    virtual void ShowFileMerged() {}
 };
 
 // The note editor dialog, created anew for each Add or Edit and released when the command ends.
@@ -117,6 +125,14 @@ public:
     // Puts plain text on the clipboard; throws std::runtime_error("Cannot open clipboard") when
     // the clipboard cannot be had.
     virtual void SetText(const std::string& noteText) = 0;
+};
+
+// The desktop's trash, where a sync engine's conflict copy goes once its notes are saved.
+class ITrash {
+public:
+    virtual ~ITrash() = default;
+    // True when the file went to the trash.
+    virtual bool MoveToTrash(const std::string& path) = 0;
 };
 
 class ILinkOpener {

@@ -34,6 +34,19 @@ void UndoHistory::DropOldest() {
     }
 }
 
+bool UndoHistory::ReplayToClean(NoteList& notes, INotesView& view) const {
+    if (!clean_) {
+        return false;
+    }
+    for (std::size_t k = done_; k > *clean_; --k) {
+        steps_[k - 1]->Undo(notes, view);
+    }
+    for (std::size_t k = done_; k < *clean_; ++k) {
+        steps_[k]->Redo(notes, view);
+    }
+    return true;
+}
+
 void UndoHistory::Clear(bool clean) {
     steps_.clear();
     steps_.shrink_to_fit();

@@ -35,6 +35,11 @@ public:
     // The list as it stands now matches its file (it has just been saved).
     void MarkClean() { clean_ = done_; }
     bool AtClean() const { return clean_ == done_; }
+    // No position matches the file any more (it changed on disk into something no step made).
+    void ForgetClean() { clean_.reset(); }
+    // Takes `notes`, a copy of the list as it stands, to the position that matches the file by
+    // undoing or redoing the steps between; false (and `notes` untouched) when none does.
+    bool ReplayToClean(NoteList& notes, INotesView& view) const;
 
     std::size_t Size() const { return steps_.size(); }
     std::size_t Bytes() const { return bytes_; }

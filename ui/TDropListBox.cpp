@@ -502,6 +502,16 @@ int TDropListBox::RowAt(QPoint pos) const {
     return index.isValid() ? index.row() : -1;
 }
 
+int TDropListBox::TopRow() const {
+    return verticalScrollBar()->value() / std::max(1, RowHeight());
+}
+
+void TDropListBox::SetTopRow(int row) {
+    // The range may still be that of the rows before a reset.
+    updateGeometries();
+    verticalScrollBar()->setValue(row * RowHeight());
+}
+
 void TDropListBox::ClearSelection() {
     selectionModel()->clearSelection();
 }

@@ -101,6 +101,8 @@ public:
     void SelectRow(int row) override;
     void ResizeNotes() override;
     void ClearSelection() override;
+    int TopRow() const override;
+    void SetTopRow(int row) override;
 
     // Where an empty list that has the focus draws its focus frame: the first row's place.
     QRect EmptyFocusRect() const;

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -16,6 +17,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -42,6 +44,8 @@ namespace {
 constexpr QSize kClientSize(413, 253);
 constexpr int kStatusHeight = 19;
 constexpr int kButtonSize = 23;
+// How long the third status field tells of changes taken in from the file.
+constexpr int kFileMergedShownMs = 5000;
 
 // Qt takes "[*]" in a title for the place of its modified mark and drops it; doubled, it shows
 // as itself. A caption names files, which may hold it.
@@ -131,8 +135,23 @@ TfrmTarvikMain::TfrmTarvikMain(std::string settingsPath, QWidget* parent)
     connect(Timer1, &QTimer::timeout, this, [this] {
         if (doc_) {
             Guarded([this] { doc_->Timer1Timer(); });
+            // The file to follow is whichever the document has now: opened, saved under a name.
+            if (watcher_->Path() != doc_->CurrentFileName()) {
+                watcher_->Watch(doc_->CurrentFileName());
+            }
         }
     });
+    watcher_ = new FileWatcher({[this] {
+                                    if (doc_) {
+                                        Guarded([this] { doc_->FileChangedOnDisk(); });
+                                    }
+                                },
+                                [this] {
+                                    if (doc_) {
+                                        Guarded([this] { doc_->FolderChangedOnDisk(); });
+                                    }
+                                }},
+                               this);
     Timer1->start();
 
     // An error here is reported and the rest of the steps skipped; the window opens all the same.
@@ -299,6 +318,33 @@ void TfrmTarvikMain::CreateStatusBars() {
     };
     makeStrip(CommentSTB, commentPanel_, "CommentSTB", false);
     makeStrip(UrlSTB, urlPanel_, "UrlSTB", true);
+    // Beside the link line, which the tick owns, so that neither hides the other.
+    MergedPanel = new QLabel(UrlSTB);
+    MergedPanel->setObjectName(QStringLiteral("MergedPanel"));
+    MergedPanel->setTextFormat(Qt::PlainText);
+    MergedPanel->setText(QString::fromUtf8(kFileMergedText));
+    UrlSTB->addPermanentWidget(MergedPanel);
+    MergedPanel->hide();
+    mergedShown_ = new QTimer(this);
+    mergedShown_->setSingleShot(true);
+    mergedShown_->setInterval(kFileMergedShownMs);
+    connect(mergedShown_, &QTimer::timeout, MergedPanel, &QWidget::hide);
+}
+
+void TfrmTarvikMain::ShowFileMerged() {
+    MergedPanel->show();
+    mergedShown_->start();
+}
+
+bool TfrmTarvikMain::MoveToTrash(const std::string& path) {
+    // Without the data folder (a fresh account, a bare session) Qt finds no home trash and
+    // takes the current folder for one, making "files" and "info" there: with the list's
+    // folder synced, the copy would travel on. The trash's own folder is made first.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty() || !QDir().mkpath(data + QStringLiteral("/Trash"))) {
+        return false;
+    }
+    return QFile::moveToTrash(QFile::decodeName(QByteArray::fromStdString(path)));
 }
 
 void TfrmTarvikMain::FormCreate() {
@@ -335,7 +381,7 @@ void TfrmTarvikMain::FormCreate() {
     editors_ = std::make_unique<QtNoteEditorFactory>(this);
     doc_ = std::make_unique<Document>(DocumentContext{*notes_, *NotesBox, *this, *editors_, *this,
                                                       *this, settings_,
-                                                      [this] { return settingsFile_; }});
+                                                      [this] { return settingsFile_; }, this});
 
     doc_->RereadAutoSort();
     doc_->StartupLoad();

@@ -12,6 +12,7 @@
 #include "settings/SessionState.h"
 #include "settings/Settings.h"
 #include "ui/FileDialogs.h"
+#include "ui/FileWatcher.h"
 #include "ui/LinkOpener.h"
 #include "ui/MainCursor.h"
 #include "ui/TDropListBox.h"
@@ -34,7 +35,8 @@ namespace tarvik::ui {
 class TfrmTarvikMain : public QMainWindow,
                        public IMainWindow,
                        public IClipboard,
-                       public ILinkOpener {
+                       public ILinkOpener,
+                       public ITrash {
     Q_OBJECT
 public:
     // `settingsPath` is the settings file, opened afresh for every use.
@@ -45,6 +47,8 @@ public:
     TDropListBox* NotesBox = nullptr;
     QStatusBar* CommentSTB = nullptr;
     QStatusBar* UrlSTB = nullptr;
+    // The third field: "Добавлены изменения из файла" for a few seconds after a merge.
+    QLabel* MergedPanel = nullptr;
     QMenu* mainPopup = nullptr;
     QTimer* Timer1 = nullptr;
 
@@ -105,6 +109,12 @@ public:
     void ExecuteSaveAction() override;
     void SetNoteEncoding(TextEncoding encoding) override;
     void ShowFileError(const std::string& text, const std::string& caption) override;
+    void ShowFileMerged() override;
+    // ITrash
+    bool MoveToTrash(const std::string& path) override;
+
+    // Follows the document's file on disk; the tests shorten its settling time.
+    FileWatcher* Watcher() { return watcher_; }
 
     // IClipboard
     void SetText(const std::string& noteText) override;
@@ -140,6 +150,8 @@ private:
     // Links of notes and of the about box; a failure shows an error box over this window.
     LinkOpener* links_ = nullptr;
     QWidget* client_ = nullptr;
+    FileWatcher* watcher_ = nullptr;
+    QTimer* mergedShown_ = nullptr;
     QLabel* commentPanel_ = nullptr;
     QLabel* urlPanel_ = nullptr;
     // The caption as the document set it; the window title is its escaped form.

@@ -66,7 +66,7 @@ TEST(DocumentEncoding, YesMakesTheListUtf8AsOneStepOfItsOwn) {
               (ShownDialog{"utf8",
                            "Список содержит символы, которых нет в кодировке Windows-1251. "
                            "Сохранять его в UTF-8?",
-                           "Tarvik", 0}));
+                           "Tarvik"}));
     EXPECT_EQ(h.window.encoding, kUtf8);
     EXPECT_TRUE(h.doc.Modified());
     const std::vector<TNote> converted = {

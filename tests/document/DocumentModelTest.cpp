@@ -256,7 +256,7 @@ struct Model {
         if (encoding.encoding != TextEncoding::Windows1251 || RefFits1251(script)) {
             return;
         }
-        e.dialogs.push_back({"utf8", kUseUtf8Text, kUseUtf8Caption, 0});
+        e.dialogs.push_back({"utf8", kUseUtf8Text, kUseUtf8Caption});
         if (!yes) {
             return;
         }

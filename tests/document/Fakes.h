@@ -30,6 +30,10 @@ namespace tarvik::test {
 class FakeView : public INotesView, public FakeRowView {
 public:
     int resizeCount = 0;
+    int topRow = 0;
+
+    int TopRow() const override { return topRow; }
+    void SetTopRow(int row) override { topRow = row; }
 
     int RowCount() const override { return static_cast<int>(rows.size()); }
     int SelectedRow() const override { return selected; }
@@ -145,6 +149,8 @@ public:
         return useUtf8;
     }
     void ExecuteSaveAction() override { document->btnSaveClick(); }
+    int mergedShown = 0;  // times the "changes taken in" notice was shown
+    void ShowFileMerged() override { ++mergedShown; }
     void SetNoteEncoding(TextEncoding e) override {
         encoding = e;
         ++encodingCalls;
@@ -268,6 +274,17 @@ public:
     }
 };
 
+// The trash: records what went there and removes it, as the desktop's trash takes it away.
+class FakeTrash : public ITrash {
+public:
+    std::vector<std::string> trashed;
+    bool MoveToTrash(const std::string& path) override {
+        trashed.push_back(path);
+        std::error_code ec;
+        return std::filesystem::remove(path, ec);
+    }
+};
+
 class FakeLinks : public ILinkOpener {
 public:
     std::vector<std::string> opened;
@@ -283,10 +300,11 @@ struct Harness {
     FakeEditorFactory editors;
     FakeClipboard clipboard;
     FakeLinks links;
+    FakeTrash trash;
     Settings settings;
     std::string iniPath = dir.Path("Tarvik.ini");
     Document doc{DocumentContext{notes, view, window, editors, clipboard, links, settings,
-                                 [this] { return IniFile(iniPath); }}};
+                                 [this] { return IniFile(iniPath); }, &trash}};
 
     Harness() { window.document = &doc; }
     explicit Harness(const std::filesystem::path& tempBase) : dir(tempBase) {
