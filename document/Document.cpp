@@ -35,7 +35,11 @@ void Document::OfferUtf8(INoteEditor& editor) {
     // A Windows-1251 list has no byte-order mark, and gets none by becoming UTF-8.
     Done(EncodingStep::Run(ctx_.notes, ctx_.view, TextEncoding::Windows1251, TextEncoding::Utf8,
                            [this](TextEncoding encoding) {
-                               SetEncoding({encoding, false});
+                               if (replaying_) {
+                                   replayEncoding_ = encoding;
+                               } else {
+                                   SetEncoding({encoding, false});
+                               }
                            }));
     editor.SetEncoding(TextEncoding::Utf8);
 }

@@ -199,6 +199,10 @@ private:
     // The base this computer's last save grew from, kept until the file on disk holds that save:
     // a sync engine may rename the save away, and its notes must not vanish on a reload.
     std::shared_ptr<const NoteList> saveBase_;
+    // While undo steps are replayed on a copy of the list (FileList), an encoding step converts
+    // only the copy, and the encoding it leaves is noted here rather than taken by the document.
+    mutable bool replaying_ = false;
+    mutable TextEncoding replayEncoding_ = TextEncoding::Windows1251;
     // Conflict copies seen, by path, and those merged and waiting for a save that holds them.
     std::map<std::string, FileIdentity> seenCopies_;
     std::map<std::string, PendingCopy> pendingCopies_;

@@ -160,10 +160,16 @@ std::shared_ptr<const NoteList> Document::FileList() const {
     // when a merge needs it, never while the user edits.
     std::shared_ptr<NoteList> copy = CopyOf(ctx_.notes);
     NullView view;
-    if (modified_ && !history_.ReplayToClean(*copy, view)) {
+    // An encoding change taken back on the copy converts the copy alone; the list as the file
+    // had it is then compared in the list's own encoding.
+    replayEncoding_ = encoding_.encoding;
+    replaying_ = true;
+    const bool replayed = !modified_ || history_.ReplayToClean(*copy, view);
+    replaying_ = false;
+    if (!replayed) {
         return nullptr;
     }
-    return copy;
+    return InEncoding(copy, replayEncoding_, encoding_.encoding);
 }
 
 void Document::ForgetSync() {

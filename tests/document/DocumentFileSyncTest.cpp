@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -297,6 +298,35 @@ TEST(DocumentConflictCopyNames, EachEnginesPatternExactly) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(IsConflictCopyName(c.file, c.candidate), c.copy);
     }
+}
+
+TEST_F(DocumentFileSync, FileInWindows1251IsMergedIntoAListMadeUtf8) {
+    Load("ab");
+    h.AddByUser("é");  // the question answered Да: the list becomes UTF-8
+    ASSERT_EQ(h.window.encoding, TextEncoding::Utf8);
+    // Another program adds "z" and a Cyrillic note, in Windows-1251.
+    ReplaceByRename(file, LetterBytes("abz") + "\xc4\xe0[||][||][||]1\r\n");
+    h.doc.FileChangedOnDisk();
+    std::vector<std::string> texts = h.NoteTexts();
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"a", "b", "z", "é", "Да"}));
+    EXPECT_EQ(h.window.encoding, TextEncoding::Utf8);
+    EXPECT_EQ(h.window.mergedShown, 1);
+}
+
+TEST_F(DocumentFileSync, FileWithCharactersTheListCannotHoldIsNotMerged) {
+    Load("ab");
+    h.AddByUser("c");
+    ReplaceByRename(file, LetterBytes("ab") + "日[||][||][||]1\r\n");
+    h.doc.FileChangedOnDisk();
+    EXPECT_EQ(Letters(h), "abc");
+    EXPECT_EQ(h.window.encoding, TextEncoding::Windows1251);
+    EXPECT_EQ(h.window.mergedShown, 0);
+    // Save still asks before it writes over the file another program changed.
+    h.window.replaceChanged = false;
+    h.doc.btnSaveClick();
+    ASSERT_EQ(h.window.shown.size(), 1u);
+    EXPECT_EQ(h.window.shown[0].kind, "changed");
 }
 
 }  // namespace
