@@ -1,13 +1,18 @@
-// The main window with a million notes: time from start to the window shown against an empty
-// start, the memory the notes cost against the file's size, and the time of moving the
-// selection, a type-ahead that finds nothing, a repaint, a resize, each note command with sorting
-// off and on, and undo and redo of each kind of note command. Each start runs in a fresh process of
-// its own, so the figures hold what a user's start would.
+// The main window with a million notes: time from start to the window painted with its notes
+// against the floor of an empty painted window plus reading and splitting the file, the memory the
+// notes cost against the file's size, and the time of moving the selection, a type-ahead that
+// finds nothing, a repaint, a resize, each note command with sorting off and on, undo and redo of
+// each kind of note command, and Ctrl+S after one edit against a safe save of the same bytes.
+// Each start runs in a fresh process of its own, so the figures hold what a user's start would.
+// The notes are random bytes, whose first bytes almost never repeat, or word-shaped ones, most of
+// them sharing their first words with many others, as real to-do notes do.
 //
-// Usage: tarvik_ui_bench [notes] [sort]   (default 1000000; runs on the offscreen platform;
-//        "sort" runs the sort figures only)
+// Usage: tarvik_ui_bench [notes] [random|words|both] [sort]
+//        (default 1000000 and both; runs on the offscreen platform; "sort" runs the sort figures
+//        only)
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,7 +33,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -307,7 +314,101 @@ void SortAgainstFloor(ui::TfrmTarvikMain& window, const std::function<void()>& s
     Print("sort_floor", Ms(Clock::now() - floorStart));
 }
 
-int RunWindow(int argc, char** argv, double spawnedAt, const std::string& mode) {
+// Runs every event the loop has at hand, without waiting for timers.
+void Drain() {
+    QAbstractEventDispatcher* loop = QThread::currentThread()->eventDispatcher();
+    for (int spins = 0; spins < 100 && loop->processEvents(QEventLoop::AllEvents);) {
+        ++spins;
+    }
+}
+
+double CpuMs() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) {
+            std::perror("write");
+            std::exit(1);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The least a safe save of these bytes costs: a temporary written and flushed, renamed over a
+// file of the same size (so that freeing the old file counts as it does for a save), and the
+// folder flushed.
+double SafeSaveFloor(const std::filesystem::path& dir, const std::string& bytes) {
+    const std::string target = (dir / "floor.txt").string();
+    const std::string temporary = (dir / "floor.tmp").string();
+    {
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        WriteAll(fd, bytes);
+        ::fsync(fd);
+        ::close(fd);
+    }
+    const auto start = Clock::now();
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    WriteAll(fd, bytes);
+    if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        std::perror("floor");
+        std::exit(1);
+    }
+    const int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::fsync(folder);
+    ::close(folder);
+    return Ms(Clock::now() - start);
+}
+
+// Ctrl+S after one edit, three times, from the command until the window has nothing left to do,
+// each against the safe-save floor of the same bytes in a folder beside the list's (so the
+// program's watch on its folder sees nothing of it). The CPU the program spends in the second
+// after a save (the watch on its file seeing its own save) is given too.
+void SaveAgainstFloor(ui::TfrmTarvikMain& window, const std::function<void()>& settle) {
+    ui::TDropListBox* list = window.NotesBox;
+    Document& doc = *window.Doc();
+    // The list's file lies in the current folder, the floor's folder beside it.
+    const std::string file = (std::filesystem::current_path() / "notes.txt").string();
+    const std::filesystem::path floorDir = std::filesystem::current_path().parent_path() / "floor";
+    std::filesystem::create_directories(floorDir);
+    double save = 1e30;
+    double floor = 1e30;
+    double after = 0;
+    for (int round = 0; round < 3; ++round) {
+        list->SelectRow(list->RowCount() / 2);
+        settle();
+        AcceptNextDialog(QStringLiteral("zz saved note %1").arg(round));
+        doc.btnEditClick();
+        settle();
+        const auto start = Clock::now();
+        doc.btnSaveClick();
+        Drain();
+        save = std::min(save, Ms(Clock::now() - start));
+        const double cpu = CpuMs();
+        const auto waitStart = Clock::now();
+        while (Clock::now() - waitStart < std::chrono::seconds(1)) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        after = std::max(after, CpuMs() - cpu);
+        floor = std::min(floor, SafeSaveFloor(floorDir, ReadAll(file)));
+    }
+    Print("save_ms", save);
+    Print("save_floor_ms", floor);
+    Print("save_after_cpu_ms", after);
+    std::filesystem::remove_all(floorDir);
+}
+
+int RunWindow(int argc, char** argv, double spawnedAt, const std::string& mode, int expectRows) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -318,8 +419,14 @@ int RunWindow(int argc, char** argv, double spawnedAt, const std::string& mode) 
     PaintWatch watch;
     window.NotesBox->viewport()->installEventFilter(&watch);
     window.show();
-    while (!watch.painted) {
+    // A paint counts once the list holds its notes: the window may be painted before the load ends.
+    for (;;) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (window.NotesBox->RowCount() < expectRows) {
+            watch.painted = false;
+        } else if (watch.painted) {
+            break;
+        }
     }
     Print("shown_ms", NowMs() - spawnedAt);
     Print("rss_kb", static_cast<double>(StatusKb("VmRSS")));
@@ -348,6 +455,10 @@ int RunWindow(int argc, char** argv, double spawnedAt, const std::string& mode) 
         SortAgainstFloor(window, settle);
         return 0;
     }
+    if (mode == "save") {
+        SaveAgainstFloor(window, settle);
+        return 0;
+    }
     if (mode != "full") {
         return 0;
     }
@@ -373,10 +484,7 @@ int RunWindow(int argc, char** argv, double spawnedAt, const std::string& mode) 
     Print("type_ahead", Repeat(20, [&](int) {
               QKeyEvent press(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
               QApplication::sendEvent(list, &press);
-              QAbstractEventDispatcher* loop = QThread::currentThread()->eventDispatcher();
-              for (int spins = 0; spins < 100 && loop->processEvents(QEventLoop::AllEvents);) {
-                  ++spins;
-              }
+              Drain();
           }));
     Print("repaint", Repeat(100, [&](int) { window.repaint(); }));
     Print("grab", Repeat(50, [&](int) { (void)window.grab(); }));
@@ -406,6 +514,38 @@ int RunLoad(const std::string& file) {
     const auto sortStart = Clock::now();
     list.Sort();
     Print("sort_ms", Ms(Clock::now() - sortStart));
+    return 0;
+}
+
+// The file read in blocks of 1 MiB and split at every line end and field separator, in a fresh
+// process: the least a load does with the bytes.
+int RunSplitFloor(const std::string& file) {
+    constexpr std::size_t kBlock = 1 << 20;
+    auto block = std::make_unique_for_overwrite<char[]>(kBlock);
+    const auto start = Clock::now();
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    std::size_t lines = 0;
+    std::size_t fields = 0;
+    for (ssize_t got; (got = ::read(fd, block.get(), kBlock)) > 0;) {
+        const char* const end = block.get() + got;
+        for (const char* p = block.get();; ++p) {
+            p = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+            if (p == nullptr) {
+                break;
+            }
+            ++lines;
+        }
+        for (const char* p = block.get();; ++p) {
+            p = static_cast<const char*>(std::memchr(p, '[', static_cast<std::size_t>(end - p)));
+            if (p == nullptr) {
+                break;
+            }
+            fields += end - p >= 4 && std::memcmp(p, "[||]", 4) == 0;
+        }
+    }
+    ::close(fd);
+    Print("split_ms", Ms(Clock::now() - start));
+    Print("split_lines", static_cast<double>(lines + fields));
     return 0;
 }
 
@@ -470,77 +610,64 @@ void Verdict(const char* what, double value, double goal) {
                 value <= goal ? "met" : "MISSED");
 }
 
-// Sort of the file's order on random and on word-shaped notes, each against its floor measured in
-// the same process; the best of three starts each.
-void SortFigures(const std::string& self, const std::filesystem::path& root,
-                 const std::string& randomFile, int notes) {
-    const std::string wordsFile = (root / "words.txt").string();
-    WriteWordsFile(wordsFile, notes);
-    std::printf(
-        "\nSort of the file's order, command to repaint, against std::sort of the same "
-        "priorities and texts as plain views (best of three):\n");
-    for (const auto& [shape, file] : {std::pair<const char*, std::string>{"random", randomFile},
-                                      std::pair<const char*, std::string>{"words", wordsFile}}) {
-        const std::string dir = (root / (std::string("sort-") + shape)).string();
-        std::filesystem::create_directories(dir);
-        WriteIni(dir, file);
-        std::map<std::string, double> best;
-        for (int run = 0; run < 3; ++run) {
-            const auto next = RunChild(self, dir, {"sort"});
-            if (best.empty() || next.at("cmd_sort") < best.at("cmd_sort")) {
-                best = next;
-            }
+// The goals the figures are held to: those of a million notes, and at ten million every command
+// within 100 ms and a sort within 3 s.
+struct Goals {
+    explicit Goals(int notes) : large(notes > 1000000) {}
+    bool large;
+    double Sort() const { return large ? 3000 : 250; }
+    double Command(double atAMillion) const { return large ? 100 : atAMillion; }
+    double Frame() const { return large ? 100 : 16; }
+};
+
+// Sort of the file's order, command to repaint, against its floor measured in the same process;
+// the best of three starts.
+void SortFigures(const std::string& self, const std::filesystem::path& root, const char* shape,
+                 const std::string& file, int notes) {
+    const std::string dir = (root / (std::string("sort-") + shape)).string();
+    std::filesystem::create_directories(dir);
+    WriteIni(dir, file);
+    std::map<std::string, double> best;
+    for (int run = 0; run < 3; ++run) {
+        const auto next = RunChild(self, dir, {"sort", std::to_string(notes)});
+        if (best.empty() || next.at("cmd_sort") < best.at("cmd_sort")) {
+            best = next;
         }
-        std::printf(
-            "  %-7s sort %8.1f ms, floor %8.1f ms, ratio %5.2f, %.2f n log2 n comparisons\n", shape,
-            best.at("cmd_sort"), best.at("sort_floor"), best.at("cmd_sort") / best.at("sort_floor"),
-            best.at("sort_comparisons"));
-        Verdict((std::string("sort_") + shape + " (ms)").c_str(), best.at("cmd_sort"), 250);
     }
+    std::printf(
+        "sort of the file's order, command to repaint, best of three: %.1f ms; std::sort of the "
+        "same priorities and texts as plain views %.1f ms (ratio %.2f); %.2f n log2 n "
+        "comparisons\n",
+        best.at("cmd_sort"), best.at("sort_floor"), best.at("cmd_sort") / best.at("sort_floor"),
+        best.at("sort_comparisons"));
+    Verdict("sort of the file's order (ms)", best.at("cmd_sort"), Goals(notes).Sort());
 }
 
-}  // namespace
+using Figures = std::map<std::string, double>;
 
-int main(int argc, char** argv) {
-    if (argc >= 3 && std::strcmp(argv[1], "--child") == 0) {
-        const double spawnedAt = std::strtod(argv[2], nullptr);
-        const std::string mode = argc >= 4 ? argv[3] : "";
-        if (mode == "load") {
-            return RunLoad(argv[4]);
-        }
-        return RunWindow(argc, argv, spawnedAt, mode);
+// Every figure of one data shape but the sort's, each start the best of three.
+void WindowFigures(const std::string& self, const std::filesystem::path& root, const char* shape,
+                   const std::string& file, int notes) {
+    const Goals goals(notes);
+    const std::string emptyDir = (root / (std::string("empty-") + shape)).string();
+    const std::string fullDir = (root / (std::string("full-") + shape)).string();
+    const std::string sortingDir = (root / (std::string("sorting-") + shape)).string();
+    const std::string saveDir = (root / (std::string("save-") + shape)).string();
+    for (const std::string& dir : {emptyDir, fullDir, sortingDir, saveDir}) {
+        std::filesystem::create_directories(dir);
     }
-
-    const int notes = argc >= 2 ? std::atoi(argv[1]) : 1000000;
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("tarvik-ui-bench-" + std::to_string(::getpid()));
-    const std::string emptyDir = (root / "empty").string();
-    const std::string fullDir = (root / "full").string();
-    const std::string sortingDir = (root / "sorting").string();
-    const std::string craftedDir = (root / "crafted").string();
-    std::filesystem::create_directories(craftedDir);
-    std::filesystem::create_directories(emptyDir);
-    std::filesystem::create_directories(fullDir);
-    std::filesystem::create_directories(sortingDir);
-    const std::string file = (root / "notes.txt").string();
-    WriteNotesFile(file, notes);
-    if (argc >= 3 && std::strcmp(argv[2], "sort") == 0) {
-        SortFigures(self, root, file, notes);
-        std::filesystem::remove_all(root);
-        return 0;
-    }
-    const double fileKb = static_cast<double>(std::filesystem::file_size(file)) / 1024;
     WriteIni(emptyDir, "");
     WriteIni(fullDir, file);
     WriteIni(sortingDir, file, true);
-    const std::string craftedFile = (root / "crafted.txt").string();
-    WriteCraftedFile(craftedFile, notes);
-    WriteIni(craftedDir, craftedFile);
+    // The save writes over its file: a copy of its own, in a folder of its own.
+    const std::string saveFile = (std::filesystem::path(saveDir) / "notes.txt").string();
+    std::filesystem::copy_file(file, saveFile);
+    WriteIni(saveDir, saveFile);
+    const double fileKb = static_cast<double>(std::filesystem::file_size(file)) / 1024;
+    const std::string rows = std::to_string(notes);
 
     // Best of three starts each, so a cold disk cache or a busy moment does not decide; the
     // interaction figures come from the last loaded start.
-    using Figures = std::map<std::string, double>;
     const auto keepBest = [](Figures& kept, const Figures& next, const char* key) {
         if (kept.empty() || next.at(key) < kept.at(key)) {
             kept = next;
@@ -548,77 +675,159 @@ int main(int argc, char** argv) {
     };
     Figures empty;
     Figures full;
+    Figures split;
     Figures sorting;
     Figures load;
     Figures interaction;
     for (int run = 0; run < 3; ++run) {
-        keepBest(empty, RunChild(self, emptyDir, {"window"}), "shown_ms");
-        const Figures loaded = RunChild(self, fullDir, {run == 2 ? "full" : "window"});
+        keepBest(empty, RunChild(self, emptyDir, {"window", "0"}), "shown_ms");
+        keepBest(split, RunChild(self, emptyDir, {"split", "0", file}), "split_ms");
+        const Figures loaded = RunChild(self, fullDir, {run == 2 ? "full" : "window", rows});
         keepBest(full, loaded, "shown_ms");
         if (run == 2) {
             interaction = loaded;
         }
-        keepBest(load, RunChild(self, fullDir, {"load", file}), "load_ms");
-        keepBest(sorting, RunChild(self, sortingDir, {"window"}), "shown_ms");
+        keepBest(load, RunChild(self, fullDir, {"load", rows, file}), "load_ms");
+        keepBest(sorting, RunChild(self, sortingDir, {"window", rows}), "shown_ms");
     }
-    const Figures crafted = RunChild(self, craftedDir, {"crafted"});
+    Figures save = RunChild(self, saveDir, {"save", rows});
 
-    std::printf("notes %d, file %.1f MiB, rows shown %.0f\n", notes, fileKb / 1024, full["rows"]);
-    std::printf("empty start to window shown      %9.1f ms, VmRSS %8.1f MiB\n", empty["shown_ms"],
+    std::printf("\n== %s notes: %d, file %.1f MiB, rows shown %.0f ==\n", shape, notes,
+                fileKb / 1024, full["rows"]);
+    std::printf("empty start to window painted    %9.1f ms, VmRSS %8.1f MiB\n", empty["shown_ms"],
                 empty["rss_kb"] / 1024);
-    std::printf("loaded start to window shown     %9.1f ms, VmRSS %8.1f MiB (peak %.1f MiB)\n",
+    std::printf("file read and split alone        %9.1f ms\n", split["split_ms"]);
+    std::printf("loaded start to notes painted    %9.1f ms, VmRSS %8.1f MiB (peak %.1f MiB)\n",
                 full["shown_ms"], full["rss_kb"] / 1024, full["hwm_kb"] / 1024);
     std::printf("notes read alone (no window)     %9.1f ms, %8.1f MiB\n", load["load_ms"],
                 load["load_rss_kb"] / 1024);
     std::printf("loaded start, sorting on         %9.1f ms; the notes sorted alone %.1f ms\n",
                 sorting["shown_ms"], load["sort_ms"]);
+    std::printf("Ctrl+S after one edit, best of three %.1f ms; safe-save floor %.1f ms; CPU in the "
+                "second after it %.1f ms\n",
+                save["save_ms"], save["save_floor_ms"], save["save_after_cpu_ms"]);
     for (const char* key : {"move_key", "move_jump", "type_ahead", "repaint", "grab", "resize"}) {
         std::printf("%-16s mean %7.2f ms   max %7.2f ms (step %.0f)\n", key,
                     interaction[std::string(key) + "_mean"], interaction[std::string(key) + "_max"],
                     interaction[std::string(key) + "_worst"]);
     }
     std::printf("\n");
+    const double floor = empty["shown_ms"] + split["split_ms"];
+    Verdict("start: loaded (ms) vs 2 x (empty + read and split)", full["shown_ms"], 2 * floor);
     Verdict("start: loaded - empty (ms) vs 1.5 x load", full["shown_ms"] - empty["shown_ms"],
             1.5 * load["load_ms"]);
     Verdict("start sorting: loaded - empty vs 1.5 x (load + sort)",
             sorting["shown_ms"] - empty["shown_ms"], 1.5 * (load["load_ms"] + load["sort_ms"]));
-    Verdict("memory above an empty start (MiB) vs 2 x file",
-            (full["rss_kb"] - empty["rss_kb"]) / 1024, 2 * fileKb / 1024);
-    Verdict("peak memory above an empty start (MiB)", (full["hwm_kb"] - empty["hwm_kb"]) / 1024,
-            2 * fileKb / 1024);
+    Verdict("memory above an empty start (MiB) vs 1.1 x file",
+            (full["rss_kb"] - empty["rss_kb"]) / 1024, 1.1 * fileKb / 1024);
+    Verdict("peak memory above an empty start (MiB) vs 2 x file",
+            (full["hwm_kb"] - empty["hwm_kb"]) / 1024, 2 * fileKb / 1024);
+    Verdict("Ctrl+S after one edit (ms) vs 1.3 x floor", save["save_ms"],
+            1.3 * save["save_floor_ms"]);
     for (const char* key : {"move_key", "move_jump", "type_ahead", "repaint", "resize"}) {
         Verdict((std::string(key) + " max (ms)").c_str(), interaction[std::string(key) + "_max"],
-                16);
+                goals.Frame());
     }
     std::printf("\ncommands, command to repaint (ms), and the first resize after each:\n");
     const struct {
         const char* key;
         double goal;
-    } goals[] = {
-        {"add", 50},          {"edit", 50},          {"delete", 50},        {"up", 16},
-        {"down", 16},         {"to_top", 50},        {"to_bottom", 50},     {"sort_random", 250},
-        {"sort_sorted", 100}, {"add_autosort", 100}, {"edit_autosort", 100}};
-    for (const auto& g : goals) {
-        Verdict((std::string(g.key) + " (ms)").c_str(), interaction[std::string("cmd_") + g.key],
-                g.goal);
-        Verdict(("  first resize after it (ms)"), interaction[std::string("resize_after_") + g.key],
-                16);
+    } commands[] = {{"add", goals.Command(50)},
+                    {"edit", goals.Command(50)},
+                    {"delete", goals.Command(50)},
+                    {"up", goals.Command(16)},
+                    {"down", goals.Command(16)},
+                    {"to_top", goals.Command(50)},
+                    {"to_bottom", goals.Command(50)},
+                    {"sort_random", goals.Sort()},
+                    {"sort_sorted", goals.Command(100)},
+                    {"add_autosort", goals.Command(100)},
+                    {"edit_autosort", goals.Command(100)}};
+    for (const auto& c : commands) {
+        Verdict((std::string(c.key) + " (ms)").c_str(), interaction[std::string("cmd_") + c.key],
+                c.goal);
+        Verdict(("  first resize after it (ms)"), interaction[std::string("resize_after_") + c.key],
+                goals.Frame());
     }
     std::printf("\nundo / redo, key to repaint, worst of two (ms):\n");
     double worst = 0;
-    for (const char* step :
-         {"add", "edit", "delete", "up", "to_top", "to_bottom", "sort", "add_sorted"}) {
+    for (const char* step : {"add", "edit", "delete", "up", "to_top", "to_bottom", "add_sorted"}) {
         const double undo = interaction[std::string("undo_") + step];
         const double redo = interaction[std::string("redo_") + step];
         std::printf("  %-12s %8.1f %8.1f\n", step, undo, redo);
         worst = std::max({worst, undo, redo});
     }
     Verdict("undo or redo of a step, max (ms)", worst, 100);
+    const double sortStep = std::max(interaction["undo_sort"], interaction["redo_sort"]);
+    std::printf("  %-12s %8.1f %8.1f\n", "sort", interaction["undo_sort"],
+                interaction["redo_sort"]);
+    Verdict("undo or redo of a sort (ms)", sortStep, goals.Sort());
+}
+
+void CraftedFigures(const std::string& self, const std::filesystem::path& root, int notes) {
+    const std::string dir = (root / "crafted").string();
+    std::filesystem::create_directories(dir);
+    const std::string file = (root / "crafted.txt").string();
+    WriteCraftedFile(file, notes);
+    WriteIni(dir, file);
+    const Figures crafted = RunChild(self, dir, {"crafted", std::to_string(notes)});
     std::printf(
         "\nSort of %d notes in an order crafted against the pivot rule: %.1f ms to the "
         "repaint, %.2f n log2 n comparisons\n",
         notes, crafted.at("cmd_sort_crafted"), crafted.at("sort_crafted_comparisons"));
-    SortFigures(self, root, file, notes);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 5 && std::strcmp(argv[1], "--child") == 0) {
+        const double spawnedAt = std::strtod(argv[2], nullptr);
+        const std::string mode = argv[3];
+        if (mode == "load" && argc >= 6) {
+            return RunLoad(argv[5]);
+        }
+        if (mode == "split" && argc >= 6) {
+            return RunSplitFloor(argv[5]);
+        }
+        return RunWindow(argc, argv, spawnedAt, mode, std::atoi(argv[4]));
+    }
+
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    int notes = 1000000;
+    bool sortOnly = false;
+    std::vector<std::string> shapes = {"random", "words"};
+    for (int k = 1; k < argc; ++k) {
+        const std::string arg = argv[k];
+        if (arg == "sort") {
+            sortOnly = true;
+        } else if (arg == "random" || arg == "words") {
+            shapes = {arg};
+        } else if (arg != "both") {
+            notes = std::atoi(arg.c_str());
+        }
+    }
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("tarvik-ui-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root);
+    for (const std::string& shape : shapes) {
+        const std::string file = (root / (shape + ".txt")).string();
+        if (shape == "words") {
+            WriteWordsFile(file, notes);
+        } else {
+            WriteNotesFile(file, notes);
+        }
+        if (!sortOnly) {
+            WindowFigures(self, root, shape.c_str(), file, notes);
+        } else {
+            std::printf("\n== %s notes: %d ==\n", shape.c_str(), notes);
+        }
+        SortFigures(self, root, shape.c_str(), file, notes);
+        std::filesystem::remove(file);
+    }
+    if (!sortOnly) {
+        CraftedFigures(self, root, notes);
+    }
     std::filesystem::remove_all(root);
     return 0;
 }
