@@ -628,14 +628,14 @@ void SortFigures(const std::string& self, const std::filesystem::path& root, con
     std::filesystem::create_directories(dir);
     WriteIni(dir, file);
     std::map<std::string, double> best;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < (notes > 1000000 ? 1 : 3); ++run) {
         const auto next = RunChild(self, dir, {"sort", std::to_string(notes)});
         if (best.empty() || next.at("cmd_sort") < best.at("cmd_sort")) {
             best = next;
         }
     }
     std::printf(
-        "sort of the file's order, command to repaint, best of three: %.1f ms; std::sort of the "
+        "sort of the file's order, command to repaint, best of three (one at ten million): %.1f ms; std::sort of the "
         "same priorities and texts as plain views %.1f ms (ratio %.2f); %.2f n log2 n "
         "comparisons\n",
         best.at("cmd_sort"), best.at("sort_floor"), best.at("cmd_sort") / best.at("sort_floor"),
@@ -679,12 +679,15 @@ void WindowFigures(const std::string& self, const std::filesystem::path& root, c
     Figures sorting;
     Figures load;
     Figures interaction;
-    for (int run = 0; run < 3; ++run) {
+    // Ten million notes take long to start: one start each there.
+    const int runs = notes > 1000000 ? 1 : 3;
+    for (int run = 0; run < runs; ++run) {
         keepBest(empty, RunChild(self, emptyDir, {"window", "0"}), "shown_ms");
         keepBest(split, RunChild(self, emptyDir, {"split", "0", file}), "split_ms");
-        const Figures loaded = RunChild(self, fullDir, {run == 2 ? "full" : "window", rows});
+        const bool last = run == runs - 1;
+        const Figures loaded = RunChild(self, fullDir, {last ? "full" : "window", rows});
         keepBest(full, loaded, "shown_ms");
-        if (run == 2) {
+        if (last) {
             interaction = loaded;
         }
         keepBest(load, RunChild(self, fullDir, {"load", rows, file}), "load_ms");
@@ -825,7 +828,8 @@ int main(int argc, char** argv) {
         SortFigures(self, root, shape.c_str(), file, notes);
         std::filesystem::remove(file);
     }
-    if (!sortOnly) {
+    // The crafted order is held to "no hang", which a million notes show.
+    if (!sortOnly && notes <= 1000000) {
         CraftedFigures(self, root, notes);
     }
     std::filesystem::remove_all(root);
