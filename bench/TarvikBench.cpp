@@ -291,6 +291,35 @@ void BM_SortCrafted(benchmark::State& state) {
         static_cast<double>(comparisons) / (kNotes * std::log2(static_cast<double>(kNotes)));
 }
 
+// How the sort of word-shaped notes grows with the list: n notes (a comment and a link on half)
+// in the order they were made, sorted as the window does, telling where each note came from;
+// the order before is put back outside the timing.
+void BM_SortWordsScaling(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    tarvik::test::WordNotes words(2024);
+    std::mt19937& rng = words.Random();
+    NoteList list;
+    list.Reserve(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const bool full = rng() % 2 == 0;
+        const std::string text = words.Next();
+        list.AppendNote(text, full ? words.Next() : "", full ? words.Next() : "",
+                        static_cast<TNotePriority>(rng() % 3));
+    }
+    std::vector<int> from;
+    std::uint64_t comparisons = 0;
+    for (auto _ : state) {
+        list.Sort(from);
+        state.PauseTiming();
+        comparisons = list.LastSort().comparisons;
+        list.Reorder(from, true);
+        state.ResumeTiming();
+    }
+    state.counters["comparisons_per_n_log2_n"] =
+        static_cast<double>(comparisons) /
+        (static_cast<double>(n) * std::log2(static_cast<double>(n)));
+}
+
 // The floor of a sort: the same priorities and texts, in the same order, as plain views sorted
 // by std::sort.
 void BM_StdSortFloor(benchmark::State& state) {
@@ -365,6 +394,10 @@ BENCHMARK(BM_SortNotes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortSorted)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortCrafted)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdSortFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortWordsScaling)
+    ->RangeMultiplier(10)
+    ->Range(10000, 10000000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MergeNotes)
     ->Args({0, 0})
     ->Args({1, 0})

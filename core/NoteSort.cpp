@@ -1,7 +1,10 @@
 #include "core/NoteSort.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstring>
+#include <string_view>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -12,185 +15,342 @@ namespace tarvik {
 
 namespace {
 
-// A note as the sort sees it: a key, the group the key was made for, and the note's index in the
-// list before the sort. The sort reads a note as one string, its priority byte and then its text;
-// notes of one group share that string's first `depth` bytes, and their keys hold the next 15
-// bytes as unsigned values, padded with zeros, and then how many bytes are left from `depth` on,
-// up to 16. Within a group the keys order the notes as CompareNotes does wherever they differ,
-// and equal keys whose last byte is below 16 belong to equal notes: only the rest need the texts.
-// Group 0 is every note at depth 0; a range of the steps whose notes are found to share more of
-// their start is given a new group, so that shared first words stop making keys collide.
-// The note's block is kept beside its key: a text compared or a key made afresh then costs one
-// fetch from memory, not two.
+// The pivot steps' result depends only on how each comparison comes out, so they run on each
+// note's rank among the others (equal notes share one) rather than on the notes: an integer
+// comparison with nothing to fetch. The ranks come from a string sort that reads each note's
+// bytes a key at a time and never compares a shared start twice.
 
-using sort::Key;
-using sort::Keyed;
+using Slot = SortedBlocks::Slot;
 
-constexpr std::size_t kKeyTextBytes = 15;
-constexpr std::uint64_t kRestUnknown = 16;
+// A note while the ranks are worked out. The sort reads a note as one string, its priority byte
+// and then its text; notes being ranked together share that string's first `depth` bytes, and
+// their keys hold the next 31 bytes as unsigned values, padded with zeros, and then how many
+// bytes are left from `depth` on, up to 32. The keys order the notes as CompareNotes does
+// wherever they differ, and equal keys whose last byte is below 32 belong to equal notes: only
+// the rest need keys from further on. Keys this long hold most of a note's first words, which
+// many notes share, in the one pass that reads the blocks in the order they lie in memory;
+// the block is kept beside its key, so that a key made afresh is one fetch from memory.
+constexpr std::size_t kKeyWords = 4;
+constexpr std::size_t kKeyBytes = 8 * kKeyWords;
+constexpr std::size_t kKeyTextBytes = kKeyBytes - 1;
+constexpr std::uint64_t kRestUnknown = kKeyBytes;
 
-Key SortKey(const char* block, std::size_t depth) {
-    const NoteView note = block::SortedPart(block);
-    const auto priority = static_cast<unsigned char>(block[0]);
-    const std::size_t size = 1 + note.Note.size();
-    const auto byteAt = [&](std::size_t k) -> std::uint64_t {
-        if (k >= size) {
-            return 0;
-        }
-        return k == 0 ? priority : static_cast<unsigned char>(note.Note[k - 1]);
-    };
-    Key key{0, 0};
-    for (std::size_t b = 0; b < 8; ++b) {
-        key.high = (key.high << 8) | byteAt(depth + b);
-    }
-    for (std::size_t b = 8; b < kKeyTextBytes; ++b) {
-        key.low = (key.low << 8) | byteAt(depth + b);
-    }
-    key.low = (key.low << 8) | std::min<std::uint64_t>(size - std::min(size, depth), kRestUnknown);
-    return key;
-}
+using Key = std::array<std::uint64_t, kKeyWords>;
 
-// How many of the text bytes two keys hold are the same, from the first on.
-std::size_t SharedBytes(const Key& a, const Key& b) {
-    if (a.high != b.high) {
-        return static_cast<std::size_t>(std::countl_zero(a.high ^ b.high)) / 8;
-    }
-    if (a.low != b.low) {
-        return std::min<std::size_t>(8 + std::countl_zero(a.low ^ b.low) / 8, kKeyTextBytes);
-    }
-    return kKeyTextBytes;
-}
-
-class KeyedOrder {
-public:
-    explicit KeyedOrder(std::uint64_t& count) : count_(count) {}
-
-    int operator()(const Keyed& a, const Keyed& b) const {
-        ++count_;
-        if (a.group == b.group) {
-            if (a.key != b.key) {
-                return a.key < b.key ? -1 : 1;
-            }
-            // Every partition meets its pivot note itself, twice, and keys with fewer than 16
-            // bytes left hold the rest of both texts: no need to fetch them.
-            if (a.at == b.at || (a.key.low & 0xFF) < kRestUnknown) {
-                return 0;
-            }
-            ++textsCompared_;
-        }
-        return CompareNotes(block::SortedPart(a.block), block::SortedPart(b.block));
-    }
-
-    // How often the keys could not tell two notes apart.
-    std::uint64_t TextsCompared() const { return textsCompared_; }
-
-private:
-    std::uint64_t& count_;
-    mutable std::uint64_t textsCompared_ = 0;
+struct Ranked {
+    Key key;
+    const char* block;
+    std::uint32_t at;
+    // 1 when the note compares unequal to the one before it in the order sorted so far.
+    std::uint32_t starts;
 };
 
-// Gives the notes of a range new keys past the start they all share, when that start is longer
-// than the keys already pass over. The range's keys all belong to one group, made at `depth`.
-// Says the depth the range's keys are made at afterwards.
-std::size_t RekeyPastSharedStart(std::span<Keyed> range, std::size_t depth, std::uint32_t& groups) {
-    Key least = range[0].key;
-    Key most = least;
-    std::uint64_t shortest = kRestUnknown;
-    for (const Keyed& e : range) {
-        least = std::min(least, e.key);
-        most = std::max(most, e.key);
-        shortest = std::min(shortest, e.key.low & 0xFF);
+std::uint64_t BigEndian(const unsigned char* p) {
+    std::uint64_t v = 0;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::little) {
+        v = __builtin_bswap64(v);
     }
-    // All equal notes: their keys already say so.
-    if (least == most && (least.low & 0xFF) < kRestUnknown) {
-        return depth;
+    return v;
+}
+
+void MakeKey(Ranked& e, std::size_t depth) {
+    const std::string_view text = block::SortedPart(e.block).Note;
+    const std::size_t size = 1 + text.size();
+    const std::size_t left = size > depth ? size - depth : 0;
+    const std::size_t take = std::min(left, kKeyTextBytes);
+    unsigned char bytes[kKeyBytes] = {};
+    std::size_t k = 0;
+    if (depth == 0 && take > 0) {
+        bytes[k++] = static_cast<unsigned char>(e.block[0]);
     }
-    // Zeros a key was padded with past a text's end look like zero bytes of a longer text: the
-    // depth stays within every text, where the bytes the keys share are the texts' own.
-    const std::size_t shared =
-        std::min<std::size_t>(SharedBytes(least, most), static_cast<std::size_t>(shortest));
-    if (shared == 0) {
-        return depth;
+    if (take > k) {
+        std::memcpy(bytes + k, text.data() + (depth + k - 1), take - k);
     }
-    depth += shared;
-    const std::uint32_t group = ++groups;
-    // The blocks lie anywhere in memory: asking for a few ahead lets their fetches overlap.
-    constexpr std::size_t kAhead = 8;
-    for (std::size_t k = 0; k < range.size(); ++k) {
-        if (k + kAhead < range.size()) {
-            __builtin_prefetch(range[k + kAhead].block);
+    bytes[kKeyBytes - 1] = static_cast<unsigned char>(std::min<std::uint64_t>(left, kRestUnknown));
+    for (std::size_t w = 0; w < kKeyWords; ++w) {
+        e.key[w] = BigEndian(bytes + 8 * w);
+    }
+}
+
+// Whether the key says the text goes on past it.
+bool Unfinished(const Ranked& e) {
+    return (e.key[kKeyWords - 1] & 0xFF) == kRestUnknown;
+}
+
+bool SameKey(const Ranked& a, const Ranked& b) {
+    return a.key == b.key;
+}
+
+bool KeyLess(const Ranked& a, const Ranked& b) {
+    for (std::size_t w = 0; w + 1 < kKeyWords; ++w) {
+        if (a.key[w] != b.key[w]) {
+            return a.key[w] < b.key[w];
         }
-        range[k].key = SortKey(range[k].block, depth);
-        range[k].group = group;
     }
-    return depth;
+    return a.key[kKeyWords - 1] < b.key[kKeyWords - 1];
+}
+
+unsigned KeyByte(const Ranked& e, unsigned k) {
+    return static_cast<unsigned>(e.key[k / 8] >> (56 - 8 * (k % 8))) & 0xFFu;
+}
+
+// Sorts by the keys alone, a byte of them at a time from the first byte where they differ, in
+// place; each level sorts by a later byte, so there are at most 32. The buckets' bounds are kept
+// on the heap: the sort may run on a small stack.
+class KeySort {
+public:
+    void operator()(Ranked* a, std::size_t n) { Sort(a, n, 0); }
+
+private:
+    static constexpr std::size_t kFew = 64;
+    static constexpr std::size_t kBuckets = 256;
+    using Bounds = std::array<std::uint32_t, kBuckets + 1>;
+
+    void Sort(Ranked* a, std::size_t n, std::size_t level) {
+        if (n < kFew) {
+            std::sort(a, a + n, KeyLess);
+            return;
+        }
+        Key differ{};
+        for (std::size_t k = 1; k < n; ++k) {
+            for (std::size_t w = 0; w < kKeyWords; ++w) {
+                differ[w] |= a[k].key[w] ^ a[0].key[w];
+            }
+        }
+        std::size_t word = 0;
+        while (word < kKeyWords && differ[word] == 0) {
+            ++word;
+        }
+        if (word == kKeyWords) {
+            return;
+        }
+        const auto byte =
+            static_cast<unsigned>(8 * word + static_cast<std::size_t>(std::countl_zero(differ[word])) / 8);
+        if (bounds_.size() <= level) {
+            bounds_.resize(level + 1);
+        }
+        Bounds& start = bounds_[level];
+        start.fill(0);
+        for (std::size_t k = 0; k < n; ++k) {
+            ++start[KeyByte(a[k], byte) + 1];
+        }
+        for (std::size_t b = 1; b <= kBuckets; ++b) {
+            start[b] += start[b - 1];
+        }
+        std::array<std::uint32_t, kBuckets>& next = next_;
+        std::copy_n(start.begin(), kBuckets, next.begin());
+        for (std::size_t b = 0; b < kBuckets; ++b) {
+            while (next[b] < start[b + 1]) {
+                Ranked e = a[next[b]];
+                unsigned d = KeyByte(e, byte);
+                while (d != b) {
+                    std::swap(e, a[next[d]++]);
+                    d = KeyByte(e, byte);
+                }
+                a[next[b]++] = e;
+            }
+        }
+        for (std::size_t b = 0; b < kBuckets; ++b) {
+            // bounds_ may grow below: read this level's bounds afresh each time.
+            const std::uint32_t first = bounds_[level][b];
+            const std::uint32_t size = bounds_[level][b + 1] - first;
+            if (size > 1) {
+                Sort(a + first, size, level + 1);
+            }
+        }
+    }
+
+    std::vector<Bounds> bounds_;
+    std::array<std::uint32_t, kBuckets> next_;
+};
+
+// A stretch [first, last) of the notes sorted so far whose keys are all equal.
+struct Group {
+    std::uint32_t first;
+    std::uint32_t last;
+};
+
+// Walks the notes of a list of groups a few notes ahead of where keys are made, asking for
+// their blocks: the blocks lie anywhere in memory, and asked for early their fetches overlap.
+class BlocksAhead {
+public:
+    BlocksAhead(const Ranked* a, std::span<const Group> groups, std::size_t depth)
+        : a_(a), groups_(groups), depth_(depth) {
+        at_ = groups.empty() ? 0 : groups[0].first;
+        for (int k = 0; k < kAhead; ++k) {
+            Next();
+        }
+    }
+
+    void Next() {
+        if (group_ == groups_.size()) {
+            return;
+        }
+        // The key's bytes lie some way into the block; its length is at its start.
+        __builtin_prefetch(a_[at_].block);
+        __builtin_prefetch(a_[at_].block + depth_ + kKeyTextBytes + 1);
+        if (++at_ == groups_[group_].last && ++group_ < groups_.size()) {
+            at_ = groups_[group_].first;
+        }
+    }
+
+private:
+    static constexpr int kAhead = 16;
+    const Ranked* a_;
+    std::span<const Group> groups_;
+    std::size_t depth_;
+    std::size_t group_ = 0;
+    std::uint32_t at_ = 0;
+};
+
+// Gives every note of a group its key at `depth`.
+void MakeKeys(Ranked* a, Group g, std::size_t depth, BlocksAhead& ahead) {
+    for (std::uint32_t k = g.first; k < g.last; ++k) {
+        ahead.Next();
+        MakeKey(a[k], depth);
+    }
+}
+
+// Sorts a group by its keys and marks each note that compares unequal to the one before it;
+// the stretches of equal keys whose texts go on past them are added to `open`.
+void SplitGroup(Ranked* a, Group g, KeySort& sort, std::vector<Group>& open) {
+    sort(a + g.first, g.last - g.first);
+    std::uint32_t start = g.first;
+    a[start].starts = 1;
+    for (std::uint32_t k = g.first + 1; k <= g.last; ++k) {
+        if (k < g.last && SameKey(a[k], a[start])) {
+            a[k].starts = 0;
+            continue;
+        }
+        if (k - start > 1 && Unfinished(a[start])) {
+            open.push_back({start, k});
+        }
+        if (k < g.last) {
+            a[k].starts = 1;
+            start = k;
+        }
+    }
+}
+
+std::uint64_t RankedSlot(std::uint64_t rank, std::uint32_t at) {
+    return (rank << 32) | at;
+}
+
+std::uint64_t RankOf(Slot s) {
+    return s.ranked >> 32;
+}
+
+std::uint32_t IndexOf(Slot s) {
+    return static_cast<std::uint32_t>(s.ranked);
+}
+
+// Puts in slots[k] note k's rank and k: notes that compare equal share a rank, and a note that
+// sorts before another has the lower one. The notes are sorted by their keys; the stretches of
+// equal keys that stand for texts going on past them are given keys from the next bytes, all
+// of them in one sweep, each sorted in turn, until no stretch is left open.
+void Rank(std::span<const char* const> blocks, Slot* slots) {
+    const std::size_t n = blocks.size();
+    if (n == 0) {
+        return;
+    }
+    Chunk room = Chunk::New(n * sizeof(Ranked));
+    auto* const a = reinterpret_cast<Ranked*>(room.bytes.get());
+    std::uninitialized_default_construct_n(a, n);
+    for (std::size_t k = 0; k < n; ++k) {
+        a[k].block = blocks[k];
+        a[k].at = static_cast<std::uint32_t>(k);
+    }
+    const Group all{0, static_cast<std::uint32_t>(n)};
+    BlocksAhead ahead(a, std::span<const Group>(&all, 1), 0);
+    MakeKeys(a, all, 0, ahead);
+    KeySort sort;
+    std::vector<Group> open;
+    std::vector<Group> next;
+    SplitGroup(a, all, sort, open);
+    for (std::size_t depth = kKeyTextBytes; !open.empty(); depth += kKeyTextBytes) {
+        // Each group is sorted right after its keys are made, while its notes are in the cache.
+        BlocksAhead groupsAhead(a, open, depth);
+        next.clear();
+        for (const Group& g : open) {
+            MakeKeys(a, g, depth, groupsAhead);
+            SplitGroup(a, g, sort, next);
+        }
+        open.swap(next);
+    }
+    std::uint64_t rank = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        rank += k > 0 ? a[k].starts : 0;
+        slots[a[k].at].ranked = RankedSlot(rank, a[k].at);
+    }
 }
 
 // Hoare's partition with the middle note as pivot; the order it leaves equal notes in is part of
-// the program's visible behaviour, so the steps must stay exactly these. The two parts left after
-// a partition are disjoint and each is sorted by its own contents alone, so handling them in any
-// order gives the same result: the smaller part is sorted first and the larger waits on an
-// explicit stack, which keeps memory at O(log n) whatever the input.
-// New keys change no comparison's result, only its cost: a range whose partition had to compare
-// texts often has its parts' keys made past the start their notes share.
+// the program's visible behaviour, so the steps must stay exactly these, comparison for
+// comparison. The two parts left after a partition are disjoint and each is sorted by its own
+// contents alone, so handling them in any order gives the same result: the smaller part is
+// sorted first and the larger waits on an explicit stack, which keeps memory at O(log n)
+// whatever the input.
 // Some orders make these steps quadratic; they give up, leaving `a` in no useful order, once
 // `count` reaches `budget`, and say whether they finished.
-bool PivotSteps(std::span<Keyed> a, const KeyedOrder& order, const std::uint64_t& count,
-                std::uint64_t budget) {
+bool PivotSteps(std::span<Slot> a, std::uint64_t& count, std::uint64_t budget) {
     struct Range {
-        int first;
-        int last;
-        std::size_t depth;
-        bool rekey;
+        std::ptrdiff_t first;
+        std::ptrdiff_t last;
     };
-    // Ranges this short are sorted with their texts in the cache; new keys would cost more.
-    constexpr int kLeastRekeyed = 16;
-    std::uint32_t groups = 0;
+    std::uint64_t counted = count;
     std::vector<Range> waiting;
-    Range r{0, static_cast<int>(a.size()) - 1, 0, false};
+    Range r{0, static_cast<std::ptrdiff_t>(a.size()) - 1};
+    Slot* const s = a.data();
     for (;;) {
-        if (r.rekey && r.last - r.first + 1 >= kLeastRekeyed) {
-            r.depth =
-                RekeyPastSharedStart(a.subspan(static_cast<std::size_t>(r.first),
-                                               static_cast<std::size_t>(r.last - r.first + 1)),
-                                     r.depth, groups);
+        std::ptrdiff_t i = r.first;
+        std::ptrdiff_t j = r.last;
+        const std::uint64_t pivot = RankOf(s[r.first + (r.last - r.first) / 2]);
+        // A partition of m notes takes fewer than 3m + 8 comparisons (each moves i or j, or
+        // ends one of at most m/2 + 1 rounds' two scans): when the budget has that much left,
+        // the scans count their comparisons by how far they went.
+        const auto m = static_cast<std::uint64_t>(r.last - r.first + 1);
+        if (budget - counted > 3 * m + 8) {
+            do {
+                const std::ptrdiff_t i0 = i;
+                while (RankOf(s[i]) < pivot) {
+                    ++i;
+                }
+                const std::ptrdiff_t j0 = j;
+                while (RankOf(s[j]) > pivot) {
+                    --j;
+                }
+                counted += static_cast<std::uint64_t>((i - i0) + (j0 - j) + 2);
+                if (i <= j) {
+                    std::swap(s[i], s[j]);
+                    ++i;
+                    --j;
+                }
+            } while (i <= j);
+        } else {
+            do {
+                while (counted < budget && (++counted, RankOf(s[i]) < pivot)) {
+                    ++i;
+                }
+                while (counted < budget && (++counted, RankOf(s[j]) > pivot)) {
+                    --j;
+                }
+                if (counted >= budget) {
+                    count = counted;
+                    return false;
+                }
+                if (i <= j) {
+                    std::swap(s[i], s[j]);
+                    ++i;
+                    --j;
+                }
+            } while (i <= j);
         }
-        const std::uint64_t textsBefore = order.TextsCompared();
-        int i = r.first;
-        int j = r.last;
-        const Keyed pivot = a[static_cast<std::size_t>(r.first + (r.last - r.first) / 2)];
-        // Where texts were compared often, they will be again: their fetches may overlap.
-        const auto ahead = [&](int k) {
-            if (r.rekey && k >= r.first && k <= r.last) {
-                __builtin_prefetch(a[static_cast<std::size_t>(k)].block);
-            }
-        };
-        do {
-            while (count < budget && order(a[static_cast<std::size_t>(i)], pivot) < 0) {
-                ++i;
-                ahead(i + 8);
-            }
-            while (count < budget && order(a[static_cast<std::size_t>(j)], pivot) > 0) {
-                --j;
-                ahead(j - 8);
-            }
-            if (count >= budget) {
-                return false;
-            }
-            if (i <= j) {
-                std::swap(a[static_cast<std::size_t>(i)], a[static_cast<std::size_t>(j)]);
-                ++i;
-                --j;
-            }
-        } while (i <= j);
 
-        // One text comparison in eight is worth a pass over the parts' keys.
-        const bool rekey = (order.TextsCompared() - textsBefore) * 8 >
-                           static_cast<std::uint64_t>(r.last - r.first + 1);
         const bool hasLeft = r.first < j;
         const bool hasRight = i < r.last;
-        const Range left{r.first, j, r.depth, rekey};
-        const Range right{i, r.last, r.depth, rekey};
+        const Range left{r.first, j};
+        const Range right{i, r.last};
         if (hasLeft && hasRight) {
             const bool leftSmaller = (j - r.first) <= (r.last - i);
             waiting.push_back(leftSmaller ? right : left);
@@ -203,6 +363,7 @@ bool PivotSteps(std::span<Keyed> a, const KeyedOrder& order, const std::uint64_t
             r = waiting.back();
             waiting.pop_back();
         } else {
+            count = counted;
             return true;
         }
     }
@@ -218,34 +379,39 @@ std::uint64_t SortBudget(std::size_t n) {
 }
 
 SortedBlocks::SortedBlocks(std::span<const char* const> blocks, SortReport& report)
-    : room_(Chunk::New(std::max<std::size_t>(blocks.size(), 1) * sizeof(Keyed))) {
+    : size_(blocks.size()),
+      room_(Chunk::New(std::max<std::size_t>(blocks.size(), 1) * sizeof(Slot))),
+      slots_(reinterpret_cast<Slot*>(room_.bytes.get())),
+      from_(std::make_unique_for_overwrite<std::uint32_t[]>(blocks.size())) {
     std::uint64_t& count = report.comparisons;
-    const KeyedOrder order(count);
-    const std::size_t n = blocks.size();
-    Keyed* const keyed = reinterpret_cast<Keyed*>(room_.bytes.get());
-    std::uninitialized_default_construct_n(keyed, n);
-    a_ = std::span<Keyed>(keyed, n);
-    constexpr std::size_t kAhead = 8;
-    for (std::size_t k = 0; k < n; ++k) {
-        if (k + kAhead < n) {
-            __builtin_prefetch(blocks[k + kAhead]);
-        }
-        a_[k] = {SortKey(blocks[k], 0), blocks[k], static_cast<std::uint32_t>(k), 0};
-    }
+    const std::size_t n = size_;
+    std::uninitialized_default_construct_n(slots_, n);
+    const std::span<Slot> a(slots_, n);
+    Rank(blocks, slots_);
     report.way = SortReport::Way::Steps;
-    if (!PivotSteps(a_, order, count, SortBudget(n))) {
+    if (n > 0 && !PivotSteps(a, count, SortBudget(n))) {
         // Only here can notes that compare equal end up in another order than the steps'.
-        std::vector<Keyed> before(n);
-        for (const Keyed& e : a_) {
-            before[e.at] = {SortKey(e.block, 0), e.block, e.at, 0};
+        std::vector<std::uint64_t> before(n);
+        for (const Slot e : a) {
+            before[IndexOf(e)] = e.ranked;
         }
-        std::copy(before.begin(), before.end(), a_.begin());
-        std::stable_sort(a_.begin(), a_.end(),
-                         [&order](const Keyed& l, const Keyed& r) { return order(l, r) < 0; });
+        for (std::size_t k = 0; k < n; ++k) {
+            a[k].ranked = before[k];
+        }
+        std::stable_sort(a.begin(), a.end(), [&count](const Slot l, const Slot r) {
+            ++count;
+            return RankOf(l) < RankOf(r);
+        });
         report.way = SortReport::Way::Stable;
     }
     for (std::size_t k = 1; k < n && strict_; ++k) {
-        strict_ = order(a_[k - 1], a_[k]) < 0;
+        ++count;
+        strict_ = RankOf(a[k - 1]) < RankOf(a[k]);
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::uint32_t at = IndexOf(a[k]);
+        from_[k] = at;
+        a[k].block = blocks[at];
     }
 }
 

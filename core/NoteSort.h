@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -31,45 +32,35 @@ struct SortReport {
 // The comparisons the pivot steps may take on n notes before a stable sort takes over.
 std::uint64_t SortBudget(std::size_t n);
 
-namespace sort {
-
-// A note as the sort sees it: a 16-byte key, the group the key was made for, the note's block
-// and its index in the list before the sort (see NoteSort.cpp).
-struct Key {
-    std::uint64_t high;
-    std::uint64_t low;
-    friend auto operator<=>(const Key&, const Key&) = default;
-};
-
-struct Keyed {
-    Key key;
-    const char* block;
-    std::uint32_t at;
-    std::uint32_t group;
-};
-
-}  // namespace sort
-
 // The blocks of a list in the order Sort gives them: the program's quicksort steps with the
-// middle note as pivot, exactly as they have always run, on cached keys; past their budget a
-// stable sort from the order before.
+// middle note as pivot, exactly as they have always run, on each note's rank among the others;
+// past their budget a stable sort from the order before.
 class SortedBlocks {
 public:
     // Counts every comparison in `report`, and says there which way decided.
     SortedBlocks(std::span<const char* const> blocks, SortReport& report);
 
-    std::size_t Size() const { return a_.size(); }
-    const char* Block(std::size_t k) const { return a_[k].block; }
+    std::size_t Size() const { return size_; }
+    const char* Block(std::size_t k) const { return slots_[k].block; }
     // Note k of the sorted order is note From(k) of the order before.
-    int From(std::size_t k) const { return static_cast<int>(a_[k].at); }
+    int From(std::size_t k) const { return static_cast<int>(from_[k]); }
     // Every note compares less than the next.
     bool Strict() const { return strict_; }
 
+    // What the steps move: a note's rank and its index before the sort, and once they are done
+    // the note's block.
+    union Slot {
+        std::uint64_t ranked;
+        const char* block;
+    };
+
 private:
+    std::size_t size_ = 0;
     // In huge pages once it is large: a million notes would otherwise spend a good part of the
     // sort on its page faults.
     Chunk room_;
-    std::span<sort::Keyed> a_;
+    Slot* slots_ = nullptr;
+    std::unique_ptr<std::uint32_t[]> from_;
     bool strict_ = true;
 };
 

@@ -224,9 +224,16 @@ StepsResult ReferenceSteps(const NoteList& list) {
     return r;
 }
 
-void ExpectTheStepsExactly(const std::vector<NoteRow>& notes, const char* name) {
+// `forget`: the list is told its order is unknown, as after an exchange, so that even a list
+// sorted but for one note runs the steps.
+void ExpectTheStepsExactly(const std::vector<NoteRow>& notes, const char* name,
+                           bool forget = false) {
     NoteList list;
     Fill(list, notes);
+    if (forget) {
+        list.Exchange(0, 1);
+        list.Exchange(0, 1);
+    }
     const StepsResult expected = ReferenceSteps(list);
 
     list.Sort();
@@ -289,6 +296,82 @@ TEST(CoreNoteSort, WordShapedSortsFollowTheStepsExactly) {
         ExpectTheStepsExactly(notes, r.name);
     }
     ExpectTheStepsExactly(zeros, "texts ending in zero bytes");
+}
+
+// Lists of a few notes and lists whose notes are alike in the ways that decide how keys of the
+// sort's string sort collide: starts shared up to and past a key's 8, 15, 16, 24 and 31 bytes,
+// texts that differ only in their last byte or their length, empty texts, and notes all equal.
+TEST(CoreNoteSort, AlikeNotesFollowTheStepsExactly) {
+    const auto sharing = [](std::size_t shared, int count) {
+        std::vector<NoteRow> notes;
+        for (int k = 0; k < count; ++k) {
+            // The priority byte counts as the first byte the keys read.
+            std::string text(shared, 'q');
+            text += static_cast<char>('a' + (k * 7) % 5);
+            text += std::string(static_cast<std::size_t>(k % 3), 'z');
+            notes.push_back({text, npNormal});
+        }
+        return notes;
+    };
+    struct Row {
+        std::string name;
+        std::vector<NoteRow> notes;
+    };
+    std::vector<Row> rows = {
+        {"two equal notes", {{"same text past sixteen bytes", npNormal},
+                             {"same text past sixteen bytes", npNormal}}},
+        {"two notes", {{"b", npNormal}, {"a", npNormal}}},
+        {"two notes equal but for their priority", {{"a", npLow}, {"a", npHigh}}},
+        {"all equal, a long text", std::vector<NoteRow>(3000, {std::string(100, 'e'), npNormal})},
+        {"all equal, empty", std::vector<NoteRow>(500, {"", npLow})},
+    };
+    for (const std::size_t shared : {6, 7, 8, 13, 14, 15, 16, 22, 23, 24, 29, 30, 31, 45}) {
+        rows.push_back({"texts sharing their first " + std::to_string(shared) + " bytes",
+                        sharing(shared, 400)});
+    }
+    std::vector<NoteRow> lengths;
+    for (int k = 0; k < 600; ++k) {
+        // Empty texts, and texts that are the start of others, of every length around the keys'.
+        lengths.push_back({std::string(static_cast<std::size_t>(k * 13 % 50), 'w'),
+                           static_cast<TNotePriority>(k % 3)});
+    }
+    rows.push_back({"one text cut at every length, all three priorities", lengths});
+    std::vector<NoteRow> lastByte;
+    for (int k = 0; k < 600; ++k) {
+        std::string text(41, 'p');
+        text.back() = static_cast<char>(k % 4 == 0 ? 0 : 255 - k % 4);
+        lastByte.push_back({text, npNormal});
+    }
+    rows.push_back({"texts differing in their last byte only", lastByte});
+    for (const Row& r : rows) {
+        ExpectTheStepsExactly(r.notes, r.name.c_str(), true);
+    }
+}
+
+// Random lists of random sizes whose texts share long starts, drawn from a few letters so that
+// many notes are equal: the order and the count of comparisons are the reference steps' own.
+TEST(CoreNoteSort, RandomListsWithSharedStartsFollowTheStepsExactly) {
+    std::mt19937 rng(4242);
+    const std::vector<std::string> starts = {"", "a", std::string(15, 'a'), std::string(16, 'a'),
+                                             std::string(30, 'b') + "a"};
+    for (int round = 0; round < 300; ++round) {
+        const int n = 2 + static_cast<int>(rng() % 300);
+        const int letters = 1 + static_cast<int>(rng() % 3);
+        const std::size_t longest = 1 + rng() % 40;
+        std::vector<NoteRow> notes;
+        for (int k = 0; k < n; ++k) {
+            std::string text = starts[rng() % starts.size()];
+            text.resize(text.size() + rng() % (longest + 1), 'a');
+            for (std::size_t c = text.size() - rng() % (text.size() + 1); c < text.size(); ++c) {
+                text[c] = static_cast<char>('a' + rng() % letters);
+            }
+            notes.push_back({text, static_cast<TNotePriority>(rng() % 4 == 0 ? rng() % 3 : 1)});
+        }
+        ExpectTheStepsExactly(notes, ("round " + std::to_string(round)).c_str(), true);
+        if (HasFailure()) {
+            break;
+        }
+    }
 }
 
 // Crafted orders over word-shaped texts with shared starts and equal notes: within the budget
