@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstring>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -95,6 +97,12 @@ unsigned KeyByte(const Ranked& e, unsigned k) {
     return static_cast<unsigned>(e.key[k / 8] >> (56 - 8 * (k % 8))) & 0xFFu;
 }
 
+// A stretch [first, last) of the notes being ranked.
+struct Group {
+    std::uint32_t first;
+    std::uint32_t last;
+};
+
 // Sorts by the keys alone, a byte of them at a time from the first byte where they differ, in
 // place; each level sorts by a later byte, so there are at most 32. The buckets' bounds are kept
 // on the heap: the sort may run on a small stack.
@@ -102,12 +110,26 @@ class KeySort {
 public:
     void operator()(Ranked* a, std::size_t n) { Sort(a, n, 0); }
 
+    // Sorts only until every bucket holds at most `most` notes, and puts the buckets, in order
+    // and each left as it is, in `parts`: they tile the notes.
+    void Partly(Ranked* a, std::size_t n, std::size_t most, std::vector<Group>& parts) {
+        base_ = a;
+        most_ = std::max(most, kFew);
+        parts_ = &parts;
+        Sort(a, n, 0);
+        parts_ = nullptr;
+    }
+
 private:
     static constexpr std::size_t kFew = 64;
     static constexpr std::size_t kBuckets = 256;
     using Bounds = std::array<std::uint32_t, kBuckets + 1>;
 
     void Sort(Ranked* a, std::size_t n, std::size_t level) {
+        if (parts_ != nullptr && n <= most_) {
+            Part(a, n);
+            return;
+        }
         if (n < kFew) {
             std::sort(a, a + n, KeyLess);
             return;
@@ -123,6 +145,9 @@ private:
             ++word;
         }
         if (word == kKeyWords) {
+            if (parts_ != nullptr) {
+                Part(a, n);
+            }
             return;
         }
         const auto byte =
@@ -155,20 +180,22 @@ private:
             // bounds_ may grow below: read this level's bounds afresh each time.
             const std::uint32_t first = bounds_[level][b];
             const std::uint32_t size = bounds_[level][b + 1] - first;
-            if (size > 1) {
+            if (size > 1 || (size == 1 && parts_ != nullptr)) {
                 Sort(a + first, size, level + 1);
             }
         }
     }
 
+    void Part(const Ranked* a, std::size_t n) {
+        const auto first = static_cast<std::uint32_t>(a - base_);
+        parts_->push_back({first, first + static_cast<std::uint32_t>(n)});
+    }
+
     std::vector<Bounds> bounds_;
     std::array<std::uint32_t, kBuckets> next_;
-};
-
-// A stretch [first, last) of the notes sorted so far whose keys are all equal.
-struct Group {
-    std::uint32_t first;
-    std::uint32_t last;
+    const Ranked* base_ = nullptr;
+    std::size_t most_ = 0;
+    std::vector<Group>* parts_ = nullptr;
 };
 
 // Walks the notes of a list of groups a few notes ahead of where keys are made, asking for
@@ -245,29 +272,36 @@ std::uint32_t IndexOf(Slot s) {
     return static_cast<std::uint32_t>(s.ranked);
 }
 
-// Puts in slots[k] note k's rank and k: notes that compare equal share a rank, and a note that
-// sorts before another has the lower one. The notes are sorted by their keys; the stretches of
-// equal keys that stand for texts going on past them are given keys from the next bytes, all
-// of them in one sweep, each sorted in turn, until no stretch is left open.
-void Rank(std::span<const char* const> blocks, Slot* slots) {
-    const std::size_t n = blocks.size();
-    if (n == 0) {
+// Runs `here` in this thread and `there` beside it, and returns when both are done; where no
+// thread can be started, one after the other.
+template <class Here, class There>
+void SideBySide(const Here& here, const There& there) {
+    std::thread other;
+    try {
+        other = std::thread(there);
+    } catch (const std::system_error&) {
+        here();
+        there();
         return;
     }
-    Chunk room = Chunk::New(n * sizeof(Ranked));
-    auto* const a = reinterpret_cast<Ranked*>(room.bytes.get());
-    std::uninitialized_default_construct_n(a, n);
-    for (std::size_t k = 0; k < n; ++k) {
-        a[k].block = blocks[k];
-        a[k].at = static_cast<std::uint32_t>(k);
-    }
-    const Group all{0, static_cast<std::uint32_t>(n)};
-    BlocksAhead ahead(a, std::span<const Group>(&all, 1), 0);
-    MakeKeys(a, all, 0, ahead);
+    here();
+    other.join();
+}
+
+// Lists this long are worked on by two threads, each on its own half.
+constexpr std::size_t kSideBySide = std::size_t{1} << 16;
+
+// Sorts each part fully and marks in each note whether it compares unequal to the one before;
+// every part must compare unequal to the one before it. Stretches of equal keys that stand for
+// texts going on past them are given keys from the next bytes, all of them in one sweep, each
+// sorted in turn, until no stretch is left open.
+void RankParts(Ranked* a, std::span<const Group> parts) {
     KeySort sort;
     std::vector<Group> open;
     std::vector<Group> next;
-    SplitGroup(a, all, sort, open);
+    for (const Group& g : parts) {
+        SplitGroup(a, g, sort, open);
+    }
     for (std::size_t depth = kKeyTextBytes; !open.empty(); depth += kKeyTextBytes) {
         // Each group is sorted right after its keys are made, while its notes are in the cache.
         BlocksAhead groupsAhead(a, open, depth);
@@ -278,6 +312,45 @@ void Rank(std::span<const char* const> blocks, Slot* slots) {
         }
         open.swap(next);
     }
+}
+
+// Puts in slots[k] note k's rank and k: notes that compare equal share a rank, and a note that
+// sorts before another has the lower one. A long list is first sorted by its keys' first bytes
+// into parts of at most an eighth of it, and the two halves of those parts are ranked side by
+// side.
+void Rank(std::span<const char* const> blocks, Slot* slots) {
+    const std::size_t n = blocks.size();
+    if (n == 0) {
+        return;
+    }
+    Chunk room = Chunk::New(n * sizeof(Ranked));
+    auto* const a = reinterpret_cast<Ranked*>(room.bytes.get());
+    std::uninitialized_default_construct_n(a, n);
+    const auto keys = [&](Group g) {
+        for (std::uint32_t k = g.first; k < g.last; ++k) {
+            a[k].block = blocks[k];
+            a[k].at = k;
+        }
+        BlocksAhead ahead(a, std::span<const Group>(&g, 1), 0);
+        MakeKeys(a, g, 0, ahead);
+    };
+    const Group all{0, static_cast<std::uint32_t>(n)};
+    if (n < kSideBySide) {
+        keys(all);
+        RankParts(a, std::span<const Group>(&all, 1));
+    } else {
+        const auto half = static_cast<std::uint32_t>(n / 2);
+        SideBySide([&] { keys({0, half}); }, [&] { keys({half, all.last}); });
+        std::vector<Group> parts;
+        KeySort().Partly(a, n, n / 8, parts);
+        std::size_t split = 0;
+        while (split < parts.size() && parts[split].last <= half) {
+            ++split;
+        }
+        const std::span<const Group> tiles(parts);
+        SideBySide([&] { RankParts(a, tiles.first(split)); },
+                   [&] { RankParts(a, tiles.subspan(split)); });
+    }
     std::uint64_t rank = 0;
     for (std::size_t k = 0; k < n; ++k) {
         rank += k > 0 ? a[k].starts : 0;
@@ -285,68 +358,78 @@ void Rank(std::span<const char* const> blocks, Slot* slots) {
     }
 }
 
-// Hoare's partition with the middle note as pivot; the order it leaves equal notes in is part of
-// the program's visible behaviour, so the steps must stay exactly these, comparison for
-// comparison. The two parts left after a partition are disjoint and each is sorted by its own
-// contents alone, so handling them in any order gives the same result: the smaller part is
-// sorted first and the larger waits on an explicit stack, which keeps memory at O(log n)
-// whatever the input.
-// Some orders make these steps quadratic; they give up, leaving `a` in no useful order, once
-// `count` reaches `budget`, and say whether they finished.
-bool PivotSteps(std::span<Slot> a, std::uint64_t& count, std::uint64_t budget) {
-    struct Range {
-        std::ptrdiff_t first;
-        std::ptrdiff_t last;
-    };
+struct Range {
+    std::ptrdiff_t first;
+    std::ptrdiff_t last;
+};
+
+// Hoare's partition of r with its middle note as pivot; the order it leaves equal notes in is
+// part of the program's visible behaviour, so the steps must stay exactly these, comparison for
+// comparison. Leaves in i and j where the right part starts and the left one ends. Says false,
+// leaving the notes in no useful order, once `counted` reaches `budget`.
+bool Partition(Slot* s, Range r, std::uint64_t& counted, std::uint64_t budget, std::ptrdiff_t& i,
+               std::ptrdiff_t& j) {
+    i = r.first;
+    j = r.last;
+    const std::uint64_t pivot = RankOf(s[r.first + (r.last - r.first) / 2]);
+    // A partition of m notes takes fewer than 3m + 8 comparisons (each moves i or j, or ends
+    // one of at most m/2 + 1 rounds' two scans): when the budget has that much left, the scans
+    // count their comparisons by how far they went.
+    const auto m = static_cast<std::uint64_t>(r.last - r.first + 1);
+    if (budget - counted > 3 * m + 8) {
+        do {
+            const std::ptrdiff_t i0 = i;
+            while (RankOf(s[i]) < pivot) {
+                ++i;
+            }
+            const std::ptrdiff_t j0 = j;
+            while (RankOf(s[j]) > pivot) {
+                --j;
+            }
+            counted += static_cast<std::uint64_t>((i - i0) + (j0 - j) + 2);
+            if (i <= j) {
+                std::swap(s[i], s[j]);
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        return true;
+    }
+    do {
+        while (counted < budget && (++counted, RankOf(s[i]) < pivot)) {
+            ++i;
+        }
+        while (counted < budget && (++counted, RankOf(s[j]) > pivot)) {
+            --j;
+        }
+        if (counted >= budget) {
+            return false;
+        }
+        if (i <= j) {
+            std::swap(s[i], s[j]);
+            ++i;
+            --j;
+        }
+    } while (i <= j);
+    return true;
+}
+
+// The pivot steps on the range r and then on its parts. The two parts left after a partition
+// are disjoint and each is sorted by its own contents alone, so handling them in any order
+// gives the same result: the smaller part is sorted first and the larger waits on an explicit
+// stack, which keeps memory at O(log n) whatever the input.
+// Some orders make these steps quadratic; they give up once `count` reaches `budget`, and say
+// whether they finished.
+bool PivotSteps(Slot* s, Range r, std::uint64_t& count, std::uint64_t budget) {
     std::uint64_t counted = count;
     std::vector<Range> waiting;
-    Range r{0, static_cast<std::ptrdiff_t>(a.size()) - 1};
-    Slot* const s = a.data();
     for (;;) {
-        std::ptrdiff_t i = r.first;
-        std::ptrdiff_t j = r.last;
-        const std::uint64_t pivot = RankOf(s[r.first + (r.last - r.first) / 2]);
-        // A partition of m notes takes fewer than 3m + 8 comparisons (each moves i or j, or
-        // ends one of at most m/2 + 1 rounds' two scans): when the budget has that much left,
-        // the scans count their comparisons by how far they went.
-        const auto m = static_cast<std::uint64_t>(r.last - r.first + 1);
-        if (budget - counted > 3 * m + 8) {
-            do {
-                const std::ptrdiff_t i0 = i;
-                while (RankOf(s[i]) < pivot) {
-                    ++i;
-                }
-                const std::ptrdiff_t j0 = j;
-                while (RankOf(s[j]) > pivot) {
-                    --j;
-                }
-                counted += static_cast<std::uint64_t>((i - i0) + (j0 - j) + 2);
-                if (i <= j) {
-                    std::swap(s[i], s[j]);
-                    ++i;
-                    --j;
-                }
-            } while (i <= j);
-        } else {
-            do {
-                while (counted < budget && (++counted, RankOf(s[i]) < pivot)) {
-                    ++i;
-                }
-                while (counted < budget && (++counted, RankOf(s[j]) > pivot)) {
-                    --j;
-                }
-                if (counted >= budget) {
-                    count = counted;
-                    return false;
-                }
-                if (i <= j) {
-                    std::swap(s[i], s[j]);
-                    ++i;
-                    --j;
-                }
-            } while (i <= j);
+        std::ptrdiff_t i = 0;
+        std::ptrdiff_t j = 0;
+        if (!Partition(s, r, counted, budget, i, j)) {
+            count = counted;
+            return false;
         }
-
         const bool hasLeft = r.first < j;
         const bool hasRight = i < r.last;
         const Range left{r.first, j};
@@ -369,6 +452,43 @@ bool PivotSteps(std::span<Slot> a, std::uint64_t& count, std::uint64_t budget) {
     }
 }
 
+// The steps on the whole list; a long one has the two parts of its first partition sorted side
+// by side. The steps give up exactly when their comparisons reach the budget, however these are
+// counted, and then have made exactly `budget` of them.
+bool Steps(std::span<Slot> a, std::uint64_t& count, std::uint64_t budget) {
+    const Range whole{0, static_cast<std::ptrdiff_t>(a.size()) - 1};
+    if (a.size() < kSideBySide) {
+        return PivotSteps(a.data(), whole, count, budget);
+    }
+    std::ptrdiff_t i = 0;
+    std::ptrdiff_t j = 0;
+    if (!Partition(a.data(), whole, count, budget, i, j)) {
+        return false;
+    }
+    const std::uint64_t left = budget - count;
+    std::uint64_t leftCount = 0;
+    std::uint64_t rightCount = 0;
+    bool leftDone = true;
+    bool rightDone = true;
+    SideBySide(
+        [&] {
+            if (whole.first < j) {
+                leftDone = PivotSteps(a.data(), {whole.first, j}, leftCount, left);
+            }
+        },
+        [&] {
+            if (i < whole.last) {
+                rightDone = PivotSteps(a.data(), {i, whole.last}, rightCount, left);
+            }
+        });
+    if (!leftDone || !rightDone || leftCount + rightCount >= left) {
+        count = budget;
+        return false;
+    }
+    count += leftCount + rightCount;
+    return true;
+}
+
 }  // namespace
 
 std::uint64_t SortBudget(std::size_t n) {
@@ -389,7 +509,7 @@ SortedBlocks::SortedBlocks(std::span<const char* const> blocks, SortReport& repo
     const std::span<Slot> a(slots_, n);
     Rank(blocks, slots_);
     report.way = SortReport::Way::Steps;
-    if (n > 0 && !PivotSteps(a, count, SortBudget(n))) {
+    if (n > 0 && !Steps(a, count, SortBudget(n))) {
         // Only here can notes that compare equal end up in another order than the steps'.
         std::vector<std::uint64_t> before(n);
         for (const Slot e : a) {

@@ -183,14 +183,23 @@ TEST(CoreNoteSort, CraftedOrdersSortWithinTheBudget) {
         }
         std::vector<NoteView> stable;
         for (int k = 0; k < kCount; ++k) stable.push_back(list.Item(k));
-        std::stable_sort(stable.begin(), stable.end(), [](const NoteView& a, const NoteView& b) {
-            return CompareNotes(a, b) < 0;
+        // The steps stop at their budget; then come the stable sort's comparisons and the check
+        // for equal neighbours, which stops at the first pair not strictly increasing.
+        std::uint64_t comparisons = NoteList::SortBudget(kCount);
+        const auto counted = [&comparisons](const NoteView& a, const NoteView& b) {
+            ++comparisons;
+            return CompareNotes(a, b);
+        };
+        std::stable_sort(stable.begin(), stable.end(), [&counted](const NoteView& a, const NoteView& b) {
+            return counted(a, b) < 0;
         });
+        for (std::size_t k = 1; k < stable.size() && counted(stable[k - 1], stable[k]) < 0; ++k) {
+        }
 
         list.Sort();
 
         EXPECT_EQ(list.LastSort().way, SortReport::Way::Stable) << r.name;
-        EXPECT_LE(list.LastSort().comparisons, 2 * NoteList::SortBudget(kCount)) << r.name;
+        EXPECT_EQ(list.LastSort().comparisons, comparisons) << r.name;
         std::vector<std::string> expected;
         for (const NoteView& n : stable) expected.emplace_back(n.Comment);
         EXPECT_EQ(Ids(list), expected) << r.name;
@@ -263,6 +272,7 @@ TEST(CoreNoteSort, WordShapedSortsFollowTheStepsExactly) {
         {"nine in ten repeat", 5000, 10, false, ""},
         {"a shared start of 40 bytes", 20000, 4, false, std::string(40, 'x')},
         {"a shared start with zero bytes", 5000, 5, true, std::string("ab\0\0\0\0\0\0\0", 9)},
+        {"a list long enough to be sorted in two halves", 150000, 4, true, ""},
     };
     // Texts that end in zero bytes, many of each length: keys padded with zeros past a text's
     // end look the same as those of the longer texts.
