@@ -291,14 +291,10 @@ void BM_SortCrafted(benchmark::State& state) {
         static_cast<double>(comparisons) / (kNotes * std::log2(static_cast<double>(kNotes)));
 }
 
-// How the sort of word-shaped notes grows with the list: n notes (a comment and a link on half)
-// in the order they were made, sorted as the window does, telling where each note came from;
-// the order before is put back outside the timing.
-void BM_SortWordsScaling(benchmark::State& state) {
-    const auto n = static_cast<std::size_t>(state.range(0));
+// n word-shaped notes, a comment and a link on half, in the order they were made.
+void FillWords(NoteList& list, std::size_t n) {
     tarvik::test::WordNotes words(2024);
     std::mt19937& rng = words.Random();
-    NoteList list;
     list.Reserve(n);
     for (std::size_t k = 0; k < n; ++k) {
         const bool full = rng() % 2 == 0;
@@ -306,6 +302,15 @@ void BM_SortWordsScaling(benchmark::State& state) {
         list.AppendNote(text, full ? words.Next() : "", full ? words.Next() : "",
                         static_cast<TNotePriority>(rng() % 3));
     }
+}
+
+// How the sort of word-shaped notes grows with the list: n notes in the order they were made,
+// sorted as the window does, telling where each note came from; the order before is put back
+// outside the timing.
+void BM_SortWordsScaling(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    NoteList list;
+    FillWords(list, n);
     std::vector<int> from;
     std::uint64_t comparisons = 0;
     for (auto _ : state) {
@@ -318,6 +323,20 @@ void BM_SortWordsScaling(benchmark::State& state) {
     state.counters["comparisons_per_n_log2_n"] =
         static_cast<double>(comparisons) /
         (static_cast<double>(n) * std::log2(static_cast<double>(n)));
+}
+
+// The undo and the redo of a Sort of n word-shaped notes, as the list does them: the order the
+// sort told is put back, then done again.
+void BM_SortUndoRedoWords(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    NoteList list;
+    FillWords(list, n);
+    std::vector<int> from;
+    list.Sort(from);
+    for (auto _ : state) {
+        list.Reorder(from, true);
+        list.Reorder(from, false);
+    }
 }
 
 // The floor of a sort: the same priorities and texts, in the same order, as plain views sorted
@@ -398,6 +417,7 @@ BENCHMARK(BM_SortWordsScaling)
     ->RangeMultiplier(10)
     ->Range(10000, 10000000)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortUndoRedoWords)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MergeNotes)
     ->Args({0, 0})
     ->Args({1, 0})

@@ -4,10 +4,11 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <string_view>
 #include <system_error>
 #include <thread>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -150,8 +151,8 @@ private:
             }
             return;
         }
-        const auto byte =
-            static_cast<unsigned>(8 * word + static_cast<std::size_t>(std::countl_zero(differ[word])) / 8);
+        const auto byte = static_cast<unsigned>(
+            8 * word + static_cast<std::size_t>(std::countl_zero(differ[word])) / 8);
         if (bounds_.size() <= level) {
             bounds_.resize(level + 1);
         }
@@ -272,20 +273,32 @@ std::uint32_t IndexOf(Slot s) {
     return static_cast<std::uint32_t>(s.ranked);
 }
 
-// Runs `here` in this thread and `there` beside it, and returns when both are done; where no
-// thread can be started, one after the other.
+// Runs `here` in this thread and `there` beside it, and returns when both are done, throwing
+// what either threw; where no thread can be started, one after the other.
 template <class Here, class There>
 void SideBySide(const Here& here, const There& there) {
-    std::thread other;
-    try {
-        other = std::thread(there);
-    } catch (const std::system_error&) {
+    std::exception_ptr thrown;
+    {
+        std::jthread other;
+        try {
+            other = std::jthread([&] {
+                try {
+                    there();
+                } catch (...) {
+                    thrown = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            here();
+            there();
+            return;
+        }
+        // The other thread is joined on the way out, also when `here` throws.
         here();
-        there();
-        return;
     }
-    here();
-    other.join();
+    if (thrown) {
+        std::rethrow_exception(thrown);
+    }
 }
 
 // Lists this long are worked on by two threads, each on its own half.

@@ -190,9 +190,9 @@ TEST(CoreNoteSort, CraftedOrdersSortWithinTheBudget) {
             ++comparisons;
             return CompareNotes(a, b);
         };
-        std::stable_sort(stable.begin(), stable.end(), [&counted](const NoteView& a, const NoteView& b) {
-            return counted(a, b) < 0;
-        });
+        std::stable_sort(
+            stable.begin(), stable.end(),
+            [&counted](const NoteView& a, const NoteView& b) { return counted(a, b) < 0; });
         for (std::size_t k = 1; k < stable.size() && counted(stable[k - 1], stable[k]) < 0; ++k) {
         }
 
@@ -328,8 +328,8 @@ TEST(CoreNoteSort, AlikeNotesFollowTheStepsExactly) {
         std::vector<NoteRow> notes;
     };
     std::vector<Row> rows = {
-        {"two equal notes", {{"same text past sixteen bytes", npNormal},
-                             {"same text past sixteen bytes", npNormal}}},
+        {"two equal notes",
+         {{"same text past sixteen bytes", npNormal}, {"same text past sixteen bytes", npNormal}}},
         {"two notes", {{"b", npNormal}, {"a", npNormal}}},
         {"two notes equal but for their priority", {{"a", npLow}, {"a", npHigh}}},
         {"all equal, a long text", std::vector<NoteRow>(3000, {std::string(100, 'e'), npNormal})},
