@@ -31,8 +31,7 @@ using Slot = SortedBlocks::Slot;
 // bytes are left from `depth` on, up to 32. The keys order the notes as CompareNotes does
 // wherever they differ, and equal keys whose last byte is below 32 belong to equal notes: only
 // the rest need keys from further on. Keys this long hold most of a note's first words, which
-// many notes share, in the one pass that reads the blocks in the order they lie in memory;
-// the block is kept beside its key, so that a key made afresh is one fetch from memory.
+// many notes share, in the one pass that reads the blocks in the order they lie in memory.
 constexpr std::size_t kKeyWords = 4;
 constexpr std::size_t kKeyBytes = 8 * kKeyWords;
 constexpr std::size_t kKeyTextBytes = kKeyBytes - 1;
@@ -42,7 +41,6 @@ using Key = std::array<std::uint64_t, kKeyWords>;
 
 struct Ranked {
     Key key;
-    const char* block;
     std::uint32_t at;
     // 1 when the note compares unequal to the one before it in the order sorted so far.
     std::uint32_t starts;
@@ -57,15 +55,15 @@ std::uint64_t BigEndian(const unsigned char* p) {
     return v;
 }
 
-void MakeKey(Ranked& e, std::size_t depth) {
-    const std::string_view text = block::SortedPart(e.block).Note;
+void MakeKey(Ranked& e, const char* block, std::size_t depth) {
+    const std::string_view text = block::SortedPart(block).Note;
     const std::size_t size = 1 + text.size();
     const std::size_t left = size > depth ? size - depth : 0;
     const std::size_t take = std::min(left, kKeyTextBytes);
     unsigned char bytes[kKeyBytes] = {};
     std::size_t k = 0;
     if (depth == 0 && take > 0) {
-        bytes[k++] = static_cast<unsigned char>(e.block[0]);
+        bytes[k++] = static_cast<unsigned char>(block[0]);
     }
     if (take > k) {
         std::memcpy(bytes + k, text.data() + (depth + k - 1), take - k);
@@ -199,44 +197,73 @@ private:
     std::vector<Group>* parts_ = nullptr;
 };
 
-// Walks the notes of a list of groups a few notes ahead of where keys are made, asking for
-// their blocks: the blocks lie anywhere in memory, and asked for early their fetches overlap.
+// Walks the notes of a list of groups ahead of where keys are made, asking for the notes'
+// blocks: they lie anywhere in memory, and asked for early their fetches overlap. The blocks'
+// places are asked for further ahead, for they are read first.
 class BlocksAhead {
 public:
-    BlocksAhead(const Ranked* a, std::span<const Group> groups, std::size_t depth)
-        : a_(a), groups_(groups), depth_(depth) {
-        at_ = groups.empty() ? 0 : groups[0].first;
+    BlocksAhead(const Ranked* a, std::span<const char* const> blocks, std::span<const Group> groups,
+                std::size_t depth)
+        : a_(a), blocks_(blocks), groups_(groups), depth_(depth), far_(Start()), near_(Start()) {
+        for (int k = 0; k < kAhead; ++k) {
+            AskFar();
+        }
         for (int k = 0; k < kAhead; ++k) {
             Next();
         }
     }
 
     void Next() {
-        if (group_ == groups_.size()) {
-            return;
-        }
-        // The key's bytes lie some way into the block; its length is at its start.
-        __builtin_prefetch(a_[at_].block);
-        __builtin_prefetch(a_[at_].block + depth_ + kKeyTextBytes + 1);
-        if (++at_ == groups_[group_].last && ++group_ < groups_.size()) {
-            at_ = groups_[group_].first;
-        }
+        AskFar();
+        AskNear();
     }
 
 private:
-    static constexpr int kAhead = 16;
+    struct Cursor {
+        std::size_t group;
+        std::uint32_t at;
+    };
+
+    Cursor Start() const { return {0, groups_.empty() ? 0 : groups_[0].first}; }
+
+    void Step(Cursor& c) const {
+        if (++c.at == groups_[c.group].last && ++c.group < groups_.size()) {
+            c.at = groups_[c.group].first;
+        }
+    }
+
+    void AskFar() {
+        if (far_.group < groups_.size()) {
+            __builtin_prefetch(&blocks_[a_[far_.at].at]);
+            Step(far_);
+        }
+    }
+
+    void AskNear() {
+        if (near_.group < groups_.size()) {
+            // The key's bytes lie some way into the block; its length is at its start.
+            const char* block = blocks_[a_[near_.at].at];
+            __builtin_prefetch(block);
+            __builtin_prefetch(block + depth_ + kKeyBytes);
+            Step(near_);
+        }
+    }
+
+    static constexpr int kAhead = 8;
     const Ranked* a_;
+    std::span<const char* const> blocks_;
     std::span<const Group> groups_;
     std::size_t depth_;
-    std::size_t group_ = 0;
-    std::uint32_t at_ = 0;
+    Cursor far_;
+    Cursor near_;
 };
 
 // Gives every note of a group its key at `depth`.
-void MakeKeys(Ranked* a, Group g, std::size_t depth, BlocksAhead& ahead) {
+void MakeKeys(Ranked* a, std::span<const char* const> blocks, Group g, std::size_t depth,
+              BlocksAhead& ahead) {
     for (std::uint32_t k = g.first; k < g.last; ++k) {
         ahead.Next();
-        MakeKey(a[k], depth);
+        MakeKey(a[k], blocks[a[k].at], depth);
     }
 }
 
@@ -308,7 +335,7 @@ constexpr std::size_t kSideBySide = std::size_t{1} << 16;
 // every part must compare unequal to the one before it. Stretches of equal keys that stand for
 // texts going on past them are given keys from the next bytes, all of them in one sweep, each
 // sorted in turn, until no stretch is left open.
-void RankParts(Ranked* a, std::span<const Group> parts) {
+void RankParts(Ranked* a, std::span<const char* const> blocks, std::span<const Group> parts) {
     KeySort sort;
     std::vector<Group> open;
     std::vector<Group> next;
@@ -317,10 +344,10 @@ void RankParts(Ranked* a, std::span<const Group> parts) {
     }
     for (std::size_t depth = kKeyTextBytes; !open.empty(); depth += kKeyTextBytes) {
         // Each group is sorted right after its keys are made, while its notes are in the cache.
-        BlocksAhead groupsAhead(a, open, depth);
+        BlocksAhead groupsAhead(a, blocks, open, depth);
         next.clear();
         for (const Group& g : open) {
-            MakeKeys(a, g, depth, groupsAhead);
+            MakeKeys(a, blocks, g, depth, groupsAhead);
             SplitGroup(a, g, sort, next);
         }
         open.swap(next);
@@ -341,16 +368,15 @@ void Rank(std::span<const char* const> blocks, Slot* slots) {
     std::uninitialized_default_construct_n(a, n);
     const auto keys = [&](Group g) {
         for (std::uint32_t k = g.first; k < g.last; ++k) {
-            a[k].block = blocks[k];
             a[k].at = k;
         }
-        BlocksAhead ahead(a, std::span<const Group>(&g, 1), 0);
-        MakeKeys(a, g, 0, ahead);
+        BlocksAhead ahead(a, blocks, std::span<const Group>(&g, 1), 0);
+        MakeKeys(a, blocks, g, 0, ahead);
     };
     const Group all{0, static_cast<std::uint32_t>(n)};
     if (n < kSideBySide) {
         keys(all);
-        RankParts(a, std::span<const Group>(&all, 1));
+        RankParts(a, blocks, std::span<const Group>(&all, 1));
     } else {
         const auto half = static_cast<std::uint32_t>(n / 2);
         SideBySide([&] { keys({0, half}); }, [&] { keys({half, all.last}); });
@@ -361,8 +387,8 @@ void Rank(std::span<const char* const> blocks, Slot* slots) {
             ++split;
         }
         const std::span<const Group> tiles(parts);
-        SideBySide([&] { RankParts(a, tiles.first(split)); },
-                   [&] { RankParts(a, tiles.subspan(split)); });
+        SideBySide([&] { RankParts(a, blocks, tiles.first(split)); },
+                   [&] { RankParts(a, blocks, tiles.subspan(split)); });
     }
     std::uint64_t rank = 0;
     for (std::size_t k = 0; k < n; ++k) {
@@ -541,10 +567,18 @@ SortedBlocks::SortedBlocks(std::span<const char* const> blocks, SortReport& repo
         ++count;
         strict_ = RankOf(a[k - 1]) < RankOf(a[k]);
     }
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::uint32_t at = IndexOf(a[k]);
-        from_[k] = at;
-        a[k].block = blocks[at];
+    // The blocks are fetched from anywhere in the list's order: in two halves for a long list.
+    const auto gather = [&](std::size_t first, std::size_t last) {
+        for (std::size_t k = first; k < last; ++k) {
+            const std::uint32_t at = IndexOf(a[k]);
+            from_[k] = at;
+            a[k].block = blocks[at];
+        }
+    };
+    if (n < kSideBySide) {
+        gather(0, n);
+    } else {
+        SideBySide([&] { gather(0, n / 2); }, [&] { gather(n / 2, n); });
     }
 }
 
