@@ -325,6 +325,27 @@ void BM_SortWordsScaling(benchmark::State& state) {
         (static_cast<double>(n) * std::log2(static_cast<double>(n)));
 }
 
+// The floor of BM_SortWordsScaling: the same priorities and texts, in the same order, as plain
+// views sorted by std::sort.
+void BM_StdSortFloorWords(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    NoteList list;
+    FillWords(list, n);
+    std::vector<std::pair<TNotePriority, std::string_view>> plain;
+    plain.reserve(n);
+    for (int k = 0; k < list.Count(); ++k) {
+        const NoteView note = list.Item(k);
+        plain.emplace_back(note.Priority, note.Note);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::pair<TNotePriority, std::string_view>> work = plain;
+        state.ResumeTiming();
+        std::sort(work.begin(), work.end());
+        benchmark::DoNotOptimize(work.data());
+    }
+}
+
 // The undo and the redo of a Sort of n word-shaped notes, as the list does them: the order the
 // sort told is put back, then done again.
 void BM_SortUndoRedoWords(benchmark::State& state) {
@@ -414,6 +435,10 @@ BENCHMARK(BM_SortSorted)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortCrafted)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdSortFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortWordsScaling)
+    ->RangeMultiplier(10)
+    ->Range(10000, 10000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdSortFloorWords)
     ->RangeMultiplier(10)
     ->Range(10000, 10000000)
     ->Unit(benchmark::kMillisecond);
