@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/NoteBlock.h"
+#include "core/RankSteps.h"
 
 namespace tarvik {
 
@@ -121,7 +122,7 @@ void NoteList::AppendNote(std::string_view Note, std::string_view Comment, std::
     notes_.push_back(block);
     order_.Appended(at, [&] {
         return CompareNotes(block::SortedPart(notes_[static_cast<std::size_t>(at - 1)]),
-                            block::SortedPart(block)) < 0;
+                            block::SortedPart(block));
     });
     Changed(at, at);
     views_.AppendedInRebuild(at);
@@ -188,13 +189,20 @@ void NoteList::Sort(std::vector<int>& from) {
 
 void NoteList::SortInto(std::vector<int>* from) {
     lastSort_ = SortReport{};
-    if (order_.Known() == OrderKnowledge::State::OneOutOfOrder && PlaceOutOfOrder(from)) {
+    const OrderKnowledge::State known = order_.Known();
+    if (known == OrderKnowledge::State::OneOutOfOrder && !order_.Ties().Any() &&
+        PlaceOutOfOrder(from)) {
         return;
     }
-    if (order_.Known() != OrderKnowledge::State::Strict && notes_.size() >= 2) {
+    if (known != OrderKnowledge::State::Strict && notes_.size() >= 2) {
         // The views are told where each note came from.
         std::vector<int> told;
-        SortAll(from == nullptr && views_.On() ? &told : from);
+        std::vector<int>* const into = from == nullptr && views_.On() ? &told : from;
+        if (known == OrderKnowledge::State::Unknown) {
+            SortAll(into);
+        } else {
+            SortKnown(into);
+        }
         return;
     }
     if (from != nullptr) {
@@ -226,24 +234,102 @@ bool NoteList::PlaceOutOfOrder(std::vector<int>* from) {
     return true;
 }
 
-void NoteList::SortAll(std::vector<int>* from) {
-    const SortedBlocks sorted(notes_, lastSort_);
-    const std::size_t n = sorted.Size();
+template <typename From>
+void NoteList::TakeOrder(std::size_t n, const From& fromOf, std::vector<int>* from) {
     if (from != nullptr) {
         from->resize(n);
         for (std::size_t k = 0; k < n; ++k) {
-            (*from)[k] = sorted.From(k);
+            (*from)[k] = fromOf(k);
         }
     }
     views_.Tell([&](IRowView& view, const NoteList& l) { view.RowsAboutToBeReordered(l); });
-    for (std::size_t k = 0; k < n; ++k) {
-        notes_[k] = sorted.Block(k);
-    }
-    if (sorted.Strict()) {
-        order_.SetStrict();
+    if (from != nullptr) {
+        const std::vector<const char*> before(notes_);
+        for (std::size_t k = 0; k < n; ++k) {
+            notes_[k] = before[static_cast<std::size_t>((*from)[k])];
+        }
     } else {
-        order_.Forget();
+        std::vector<const char*> after(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            after[k] = notes_[static_cast<std::size_t>(fromOf(k))];
+        }
+        notes_.swap(after);
     }
+}
+
+void NoteList::SortAll(std::vector<int>* from) {
+    const SortedBlocks sorted(notes_, lastSort_);
+    TakeOrder(sorted.Size(), [&](std::size_t k) { return sorted.From(k); }, from);
+    order_.SetSorted(sorted.Ties());
+    Changed(0, Count() - 1);
+    if (from != nullptr) {
+        views_.Tell([&](IRowView& view, const NoteList& l) { view.RowsReordered(l, *from); });
+    }
+}
+
+// The notes are sorted, all or all but one, and which of them are equal is known: each note's
+// rank follows from that and one binary search, and the steps run on the ranks alone, which
+// reads no note but the one out of order.
+void NoteList::SortKnown(std::vector<int>* from) {
+    const std::size_t n = notes_.size();
+    const bool one = order_.Known() == OrderKnowledge::State::OneOutOfOrder;
+    const int x = one ? order_.OutOfOrder() : -1;
+    const TieBits& ties = order_.Ties();
+    // The others' ranks leave room between them for the note out of order: 2r + 2.
+    std::vector<Ranked> ranked(n);
+    std::uint32_t rank = 0;
+    std::size_t ordered = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (static_cast<int>(k) == x) {
+            continue;
+        }
+        rank += ordered > 0 && !ties.Get(ordered) ? 1 : 0;
+        ranked[k] = {one ? 2 * rank + 2 : rank, static_cast<std::uint32_t>(k)};
+        ++ordered;
+    }
+    if (one) {
+        const auto other = [&](int k) { return k < x ? k : k + 1; };
+        const NoteView note = block::SortedPart(notes_[static_cast<std::size_t>(x)]);
+        const auto compareWith = [&](int k) {
+            ++lastSort_.comparisons;
+            return CompareNotes(block::SortedPart(notes_[static_cast<std::size_t>(other(k))]), note);
+        };
+        // The first of the others that does not sort before the note.
+        int lo = 0;
+        int hi = static_cast<int>(n) - 1;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (compareWith(mid) < 0) {
+                lo = mid + 1;
+            } else {
+                hi = mid;
+            }
+        }
+        const bool last = lo == static_cast<int>(n) - 1;
+        const std::uint32_t there = ranked[static_cast<std::size_t>(other(last ? lo - 1 : lo))].rank;
+        ranked[static_cast<std::size_t>(x)] = {
+            last ? there + 1 : (compareWith(lo) == 0 ? there : there - 1),
+            static_cast<std::uint32_t>(x)};
+    }
+    const std::vector<Ranked> before = ranked;
+    std::uint64_t steps = 0;
+    lastSort_.way = SortReport::Way::Steps;
+    if (!RankSteps(ranked, !one, steps, SortBudget(n))) {
+        // Only here can notes that compare equal end up in another order than the steps'.
+        ranked = before;
+        std::stable_sort(ranked.begin(), ranked.end(),
+                         [](const Ranked& l, const Ranked& r) { return l.rank < r.rank; });
+        lastSort_.way = SortReport::Way::Stable;
+    }
+    lastSort_.comparisons += steps;
+    TieBits sortedTies;
+    for (std::size_t k = 1; k < n; ++k) {
+        if (ranked[k].rank == ranked[k - 1].rank) {
+            sortedTies.Set(k);
+        }
+    }
+    TakeOrder(n, [&](std::size_t k) { return static_cast<int>(ranked[k].at); }, from);
+    order_.SetSorted(std::move(sortedTies));
     Changed(0, Count() - 1);
     if (from != nullptr) {
         views_.Tell([&](IRowView& view, const NoteList& l) { view.RowsReordered(l, *from); });

@@ -113,6 +113,10 @@ private:
     void SortInto(std::vector<int>* from);
     bool PlaceOutOfOrder(std::vector<int>* from);
     void SortAll(std::vector<int>* from);
+    void SortKnown(std::vector<int>* from);
+    // Puts note k of the new order where note from(k) was, announced.
+    template <typename From>
+    void TakeOrder(std::size_t n, const From& fromOf, std::vector<int>* from);
     // Takes the note at `from` to `to` with no checks, announced.
     void MoveNote(int from, int to);
     // Room in the order for one more note.

@@ -244,8 +244,14 @@ SortedBlocks::SortedBlocks(std::span<const char* const> blocks, SortReport& repo
                          [&order](const Keyed& l, const Keyed& r) { return order(l, r) < 0; });
         report.way = SortReport::Way::Stable;
     }
-    for (std::size_t k = 1; k < n && strict_; ++k) {
-        strict_ = order(a_[k - 1], a_[k]) < 0;
+    // The check for equal neighbours counts up to the first it finds; the rest are only noted.
+    std::uint64_t uncounted = 0;
+    const KeyedOrder quiet(uncounted);
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((strict_ ? order : quiet)(a_[k - 1], a_[k]) == 0) {
+            strict_ = false;
+            ties_.Set(k);
+        }
     }
 }
 

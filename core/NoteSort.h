@@ -6,6 +6,7 @@
 #include <span>
 
 #include "core/NoteArena.h"
+#include "core/NoteOrder.h"
 
 namespace tarvik {
 
@@ -64,6 +65,8 @@ public:
     int From(std::size_t k) const { return static_cast<int>(a_[k].at); }
     // Every note compares less than the next.
     bool Strict() const { return strict_; }
+    // Which notes compare equal to the one before them.
+    const TieBits& Ties() const { return ties_; }
 
 private:
     // In huge pages once it is large: a million notes would otherwise spend a good part of the
@@ -71,6 +74,7 @@ private:
     Chunk room_;
     std::span<sort::Keyed> a_;
     bool strict_ = true;
+    TieBits ties_;
 };
 
 // Where note x goes among the others, which are strictly increasing: its index once it is taken
