@@ -234,32 +234,19 @@ bool NoteList::PlaceOutOfOrder(std::vector<int>* from) {
     return true;
 }
 
-template <typename From>
-void NoteList::TakeOrder(std::size_t n, const From& fromOf, std::vector<int>* from) {
+void NoteList::SortAll(std::vector<int>* from) {
+    const SortedBlocks sorted(notes_, lastSort_);
+    const std::size_t n = sorted.Size();
     if (from != nullptr) {
         from->resize(n);
         for (std::size_t k = 0; k < n; ++k) {
-            (*from)[k] = fromOf(k);
+            (*from)[k] = sorted.From(k);
         }
     }
     views_.Tell([&](IRowView& view, const NoteList& l) { view.RowsAboutToBeReordered(l); });
-    if (from != nullptr) {
-        const std::vector<const char*> before(notes_);
-        for (std::size_t k = 0; k < n; ++k) {
-            notes_[k] = before[static_cast<std::size_t>((*from)[k])];
-        }
-    } else {
-        std::vector<const char*> after(n);
-        for (std::size_t k = 0; k < n; ++k) {
-            after[k] = notes_[static_cast<std::size_t>(fromOf(k))];
-        }
-        notes_.swap(after);
+    for (std::size_t k = 0; k < n; ++k) {
+        notes_[k] = sorted.Block(k);
     }
-}
-
-void NoteList::SortAll(std::vector<int>* from) {
-    const SortedBlocks sorted(notes_, lastSort_);
-    TakeOrder(sorted.Size(), [&](std::size_t k) { return sorted.From(k); }, from);
     order_.SetSorted(sorted.Ties());
     Changed(0, Count() - 1);
     if (from != nullptr) {
@@ -275,48 +262,35 @@ void NoteList::SortKnown(std::vector<int>* from) {
     const bool one = order_.Known() == OrderKnowledge::State::OneOutOfOrder;
     const int x = one ? order_.OutOfOrder() : -1;
     const TieBits& ties = order_.Ties();
+    // Large enough to be mapped apart: its pages would otherwise be faulted in afresh each time.
+    const Chunk room = Chunk::New(n * sizeof(Ranked));
+    const std::span<Ranked> ranked(reinterpret_cast<Ranked*>(room.bytes.get()), n);
     // The others' ranks leave room between them for the note out of order: 2r + 2.
-    std::vector<Ranked> ranked(n);
-    std::uint32_t rank = 0;
-    std::size_t ordered = 0;
-    for (std::size_t k = 0; k < n; ++k) {
-        if (static_cast<int>(k) == x) {
-            continue;
-        }
-        rank += ordered > 0 && !ties.Get(ordered) ? 1 : 0;
-        ranked[k] = {one ? 2 * rank + 2 : rank, static_cast<std::uint32_t>(k)};
-        ++ordered;
-    }
-    if (one) {
-        const auto other = [&](int k) { return k < x ? k : k + 1; };
-        const NoteView note = block::SortedPart(notes_[static_cast<std::size_t>(x)]);
-        const auto compareWith = [&](int k) {
-            ++lastSort_.comparisons;
-            return CompareNotes(block::SortedPart(notes_[static_cast<std::size_t>(other(k))]), note);
-        };
-        // The first of the others that does not sort before the note.
-        int lo = 0;
-        int hi = static_cast<int>(n) - 1;
-        while (lo < hi) {
-            const int mid = lo + (hi - lo) / 2;
-            if (compareWith(mid) < 0) {
-                lo = mid + 1;
-            } else {
-                hi = mid;
+    const auto rankOthers = [&] {
+        std::uint32_t rank = 0;
+        std::size_t ordered = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (static_cast<int>(k) != x) {
+                rank += ordered > 0 && !ties.Get(ordered) ? 1 : 0;
+                ranked[k] = {one ? 2 * rank + 2 : rank, static_cast<std::uint32_t>(k)};
+                ++ordered;
             }
         }
-        const bool last = lo == static_cast<int>(n) - 1;
-        const std::uint32_t there = ranked[static_cast<std::size_t>(other(last ? lo - 1 : lo))].rank;
-        ranked[static_cast<std::size_t>(x)] = {
-            last ? there + 1 : (compareWith(lo) == 0 ? there : there - 1),
-            static_cast<std::uint32_t>(x)};
+    };
+    rankOthers();
+    const Ranked own = one ? Ranked{RankAmongOthers(ranked, x), static_cast<std::uint32_t>(x)}
+                           : Ranked{};
+    if (one) {
+        ranked[static_cast<std::size_t>(x)] = own;
     }
-    const std::vector<Ranked> before = ranked;
     std::uint64_t steps = 0;
     lastSort_.way = SortReport::Way::Steps;
     if (!RankSteps(ranked, !one, steps, SortBudget(n))) {
         // Only here can notes that compare equal end up in another order than the steps'.
-        ranked = before;
+        rankOthers();
+        if (one) {
+            ranked[static_cast<std::size_t>(x)] = own;
+        }
         std::stable_sort(ranked.begin(), ranked.end(),
                          [](const Ranked& l, const Ranked& r) { return l.rank < r.rank; });
         lastSort_.way = SortReport::Way::Stable;
@@ -328,12 +302,71 @@ void NoteList::SortKnown(std::vector<int>* from) {
             sortedTies.Set(k);
         }
     }
-    TakeOrder(n, [&](std::size_t k) { return static_cast<int>(ranked[k].at); }, from);
+    if (from != nullptr) {
+        from->resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            (*from)[k] = static_cast<int>(ranked[k].at);
+        }
+    }
+    views_.Tell([&](IRowView& view, const NoteList& l) { view.RowsAboutToBeReordered(l); });
+    TakeOrder(ranked);
     order_.SetSorted(std::move(sortedTies));
     Changed(0, Count() - 1);
     if (from != nullptr) {
         views_.Tell([&](IRowView& view, const NoteList& l) { view.RowsReordered(l, *from); });
     }
+}
+
+// Puts note k of the new order where note ranked[k].at was, following each cycle of the
+// reordering in place: most notes stay where they are, and a copy of the whole order would cost
+// more than the moves. Leaves `ranked` with its indexes marked.
+void NoteList::TakeOrder(std::span<Ranked> ranked) {
+    constexpr std::uint32_t kDone = std::uint32_t{1} << 31;
+    for (std::size_t k = 0; k < ranked.size(); ++k) {
+        if ((ranked[k].at & kDone) != 0 || ranked[k].at == k) {
+            continue;
+        }
+        const char* const first = notes_[k];
+        std::size_t j = k;
+        for (;;) {
+            const std::size_t next = ranked[j].at;
+            ranked[j].at |= kDone;
+            if (next == k) {
+                notes_[j] = first;
+                break;
+            }
+            notes_[j] = notes_[next];
+            j = next;
+        }
+    }
+}
+
+// Note x's rank among the others, which are ranked 2r + 2: theirs where it equals one of them,
+// otherwise one between, found by a binary search whose comparisons are counted.
+std::uint32_t NoteList::RankAmongOthers(std::span<const Ranked> ranked, int x) {
+    const int others = Count() - 1;
+    const auto other = [&](int k) { return k < x ? k : k + 1; };
+    const NoteView note = block::SortedPart(notes_[static_cast<std::size_t>(x)]);
+    const auto compareWith = [&](int k) {
+        ++lastSort_.comparisons;
+        return CompareNotes(block::SortedPart(notes_[static_cast<std::size_t>(other(k))]), note);
+    };
+    // The first of the others that does not sort before the note.
+    int lo = 0;
+    int hi = others;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (compareWith(mid) < 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    if (lo == others) {
+        return ranked[static_cast<std::size_t>(other(lo - 1))].rank + 1;
+    }
+    const std::uint32_t there = ranked[static_cast<std::size_t>(other(lo))].rank;
+    return compareWith(lo) == 0 ? there : there - 1;
 }
 
 void NoteList::Insert(int index, NoteView note) {

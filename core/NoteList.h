@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "core/NoteArena.h"
 #include "core/NoteOrder.h"
 #include "core/NoteSort.h"
+#include "core/RankSteps.h"
 #include "core/RowAnnouncer.h"
 #include "core/RowView.h"
 
@@ -114,9 +116,8 @@ private:
     bool PlaceOutOfOrder(std::vector<int>* from);
     void SortAll(std::vector<int>* from);
     void SortKnown(std::vector<int>* from);
-    // Puts note k of the new order where note from(k) was, announced.
-    template <typename From>
-    void TakeOrder(std::size_t n, const From& fromOf, std::vector<int>* from);
+    std::uint32_t RankAmongOthers(std::span<const Ranked> ranked, int x);
+    void TakeOrder(std::span<Ranked> ranked);
     // Takes the note at `from` to `to` with no checks, announced.
     void MoveNote(int from, int to);
     // Room in the order for one more note.

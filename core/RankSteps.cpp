@@ -1,8 +1,8 @@
 #include "core/RankSteps.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -12,23 +12,28 @@ namespace {
 
 // The comparisons of the steps over m unequal notes in increasing order: both scans stop at the
 // pivot in the middle, which leaves the halves on either side of it, so the count depends on m
-// alone; the halves of one range differ by one at most, so few sizes ever come up.
+// alone; the halves of one range differ by one at most, so few sizes ever come up, and a small
+// table keeps them.
 class DistinctCost {
 public:
     std::uint64_t operator()(std::size_t m) {
         if (m < 2) {
             return 0;
         }
-        if (const auto known = memo_.find(m); known != memo_.end()) {
-            return known->second;
+        Slot& slot = slots_[m % slots_.size()];
+        if (slot.size != m) {
+            slot.cost = m + 1 + (*this)((m - 1) / 2) + (*this)(m / 2);
+            slot.size = m;
         }
-        const std::uint64_t cost = m + 1 + (*this)((m - 1) / 2) + (*this)(m / 2);
-        memo_.emplace(m, cost);
-        return cost;
+        return slot.cost;
     }
 
 private:
-    std::unordered_map<std::size_t, std::uint64_t> memo_;
+    struct Slot {
+        std::size_t size = 0;
+        std::uint64_t cost = 0;
+    };
+    std::array<Slot, 256> slots_{};
 };
 
 }  // namespace
@@ -42,8 +47,6 @@ bool RankSteps(std::span<Ranked> a, bool sorted, std::uint64_t& count, std::uint
         int last;
     };
     const auto at = [&a](int k) -> Ranked& { return a[static_cast<std::size_t>(k)]; };
-    const auto byRank = [](const Ranked& e, std::uint32_t rank) { return e.rank < rank; };
-    const auto rankBefore = [](std::uint32_t rank, const Ranked& e) { return rank < e.rank; };
     DistinctCost distinct;
     std::vector<Range> waiting;
     Range r{0, static_cast<int>(a.size()) - 1};
@@ -65,11 +68,16 @@ bool RankSteps(std::span<Ranked> a, bool sorted, std::uint64_t& count, std::uint
             bool scanned = false;
             if (sorted && count + size + 2 < budget) {
                 // In a sorted range the scans pass every lesser and every greater note and stop
-                // at the first and the last of the pivot's equals.
-                Ranked* const begin = a.data() + r.first;
-                Ranked* const end = a.data() + r.last + 1;
-                i = static_cast<int>(std::lower_bound(begin, end, pivot, byRank) - a.data());
-                j = static_cast<int>(std::upper_bound(begin, end, pivot, rankBefore) - a.data()) - 1;
+                // at the first and the last of the pivot's equals, which lie around the middle.
+                const int mid = r.first + (r.last - r.first) / 2;
+                i = mid;
+                while (i > r.first && at(i - 1).rank == pivot) {
+                    --i;
+                }
+                j = mid;
+                while (j < r.last && at(j + 1).rank == pivot) {
+                    ++j;
+                }
                 count += static_cast<std::uint64_t>(i - r.first + 1) +
                          static_cast<std::uint64_t>(r.last - j + 1);
                 scanned = true;
