@@ -121,7 +121,7 @@ void NoteList::AppendNote(std::string_view Note, std::string_view Comment, std::
     notes_.push_back(block);
     order_.Appended(at, [&] {
         return CompareNotes(block::SortedPart(notes_[static_cast<std::size_t>(at - 1)]),
-                            block::SortedPart(block)) < 0;
+                            block::SortedPart(block));
     });
     Changed(at, at);
     views_.AppendedInRebuild(at);
@@ -188,13 +188,20 @@ void NoteList::Sort(std::vector<int>& from) {
 
 void NoteList::SortInto(std::vector<int>* from) {
     lastSort_ = SortReport{};
-    if (order_.Known() == OrderKnowledge::State::OneOutOfOrder && PlaceOutOfOrder(from)) {
+    const OrderKnowledge::State known = order_.Known();
+    if (known == OrderKnowledge::State::OneOutOfOrder && !order_.Ties().Any() &&
+        PlaceOutOfOrder(from)) {
         return;
     }
-    if (order_.Known() != OrderKnowledge::State::Strict && notes_.size() >= 2) {
+    if (known != OrderKnowledge::State::Strict && notes_.size() >= 2) {
         // The views are told where each note came from.
         std::vector<int> told;
-        SortAll(from == nullptr && views_.On() ? &told : from);
+        std::vector<int>* const into = from == nullptr && views_.On() ? &told : from;
+        if (known == OrderKnowledge::State::Unknown) {
+            SortAll(into);
+        } else {
+            SortKnown(into);
+        }
         return;
     }
     if (from != nullptr) {
@@ -239,15 +246,127 @@ void NoteList::SortAll(std::vector<int>* from) {
     for (std::size_t k = 0; k < n; ++k) {
         notes_[k] = sorted.Block(k);
     }
-    if (sorted.Strict()) {
-        order_.SetStrict();
-    } else {
-        order_.Forget();
-    }
+    order_.SetSorted(sorted.Ties());
     Changed(0, Count() - 1);
     if (from != nullptr) {
         views_.Tell([&](IRowView& view, const NoteList& l) { view.RowsReordered(l, *from); });
     }
+}
+
+// The notes are sorted, all or all but one, and which of them are equal is known: each note's
+// rank follows from that and one binary search, and the steps run on the ranks alone, which
+// reads no note but the one out of order.
+void NoteList::SortKnown(std::vector<int>* from) {
+    using Slot = SortedBlocks::Slot;
+    const std::size_t n = notes_.size();
+    const bool one = order_.Known() == OrderKnowledge::State::OneOutOfOrder;
+    const int x = one ? order_.OutOfOrder() : -1;
+    const TieBits& ties = order_.Ties();
+    // Large enough to be mapped apart: its pages would otherwise be faulted in afresh each time.
+    const Chunk room = Chunk::New(n * sizeof(Slot));
+    const std::span<Slot> ranked(reinterpret_cast<Slot*>(room.bytes.get()), n);
+    // The others' ranks leave room between them for the note out of order: 2r + 2.
+    const auto rankOthers = [&] {
+        std::uint64_t rank = 0;
+        std::size_t ordered = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (static_cast<int>(k) != x) {
+                rank += ordered > 0 && !ties.Get(ordered) ? 1 : 0;
+                ranked[k].ranked = RankedSlot(one ? 2 * rank + 2 : rank, static_cast<std::uint32_t>(k));
+                ++ordered;
+            }
+        }
+    };
+    rankOthers();
+    const std::uint64_t own =
+        one ? RankedSlot(RankAmongOthers(ranked, x), static_cast<std::uint32_t>(x)) : 0;
+    if (one) {
+        ranked[static_cast<std::size_t>(x)].ranked = own;
+    }
+    std::uint64_t steps = 0;
+    lastSort_.way = SortReport::Way::Steps;
+    if (!RankSteps(ranked, !one, steps, SortBudget(n))) {
+        // Only here can notes that compare equal end up in another order than the steps'.
+        rankOthers();
+        if (one) {
+            ranked[static_cast<std::size_t>(x)].ranked = own;
+        }
+        std::stable_sort(ranked.begin(), ranked.end(),
+                         [](const Slot l, const Slot r) { return RankOf(l) < RankOf(r); });
+        lastSort_.way = SortReport::Way::Stable;
+    }
+    lastSort_.comparisons += steps;
+    TieBits sortedTies;
+    for (std::size_t k = 1; k < n; ++k) {
+        if (RankOf(ranked[k]) == RankOf(ranked[k - 1])) {
+            sortedTies.Set(k);
+        }
+    }
+    if (from != nullptr) {
+        from->resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            (*from)[k] = static_cast<int>(IndexOf(ranked[k]));
+        }
+    }
+    views_.Tell([&](IRowView& view, const NoteList& l) { view.RowsAboutToBeReordered(l); });
+    TakeOrder(ranked);
+    order_.SetSorted(std::move(sortedTies));
+    Changed(0, Count() - 1);
+    if (from != nullptr) {
+        views_.Tell([&](IRowView& view, const NoteList& l) { view.RowsReordered(l, *from); });
+    }
+}
+
+// Puts note k of the new order where note IndexOf(ranked[k]) was, following each cycle of the
+// reordering in place: most notes stay where they are, and a copy of the whole order would cost
+// more than the moves. Leaves `ranked` with its indexes marked.
+void NoteList::TakeOrder(std::span<SortedBlocks::Slot> ranked) {
+    constexpr std::uint64_t kDone = std::uint64_t{1} << 31;
+    for (std::size_t k = 0; k < ranked.size(); ++k) {
+        if ((ranked[k].ranked & kDone) != 0 || IndexOf(ranked[k]) == k) {
+            continue;
+        }
+        const char* const first = notes_[k];
+        std::size_t j = k;
+        for (;;) {
+            const std::size_t next = IndexOf(ranked[j]);
+            ranked[j].ranked |= kDone;
+            if (next == k) {
+                notes_[j] = first;
+                break;
+            }
+            notes_[j] = notes_[next];
+            j = next;
+        }
+    }
+}
+
+// Note x's rank among the others, which are ranked 2r + 2: theirs where it equals one of them,
+// otherwise one between, found by a binary search whose comparisons are counted.
+std::uint32_t NoteList::RankAmongOthers(std::span<const SortedBlocks::Slot> ranked, int x) {
+    const int others = Count() - 1;
+    const auto other = [&](int k) { return k < x ? k : k + 1; };
+    const NoteView note = block::SortedPart(notes_[static_cast<std::size_t>(x)]);
+    const auto compareWith = [&](int k) {
+        ++lastSort_.comparisons;
+        return CompareNotes(block::SortedPart(notes_[static_cast<std::size_t>(other(k))]), note);
+    };
+    // The first of the others that does not sort before the note.
+    int lo = 0;
+    int hi = others;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (compareWith(mid) < 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    if (lo == others) {
+        return static_cast<std::uint32_t>(RankOf(ranked[static_cast<std::size_t>(other(lo - 1))]) + 1);
+    }
+    const auto there = static_cast<std::uint32_t>(RankOf(ranked[static_cast<std::size_t>(other(lo))]));
+    return compareWith(lo) == 0 ? there : there - 1;
 }
 
 void NoteList::Insert(int index, NoteView note) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -113,6 +114,9 @@ private:
     void SortInto(std::vector<int>* from);
     bool PlaceOutOfOrder(std::vector<int>* from);
     void SortAll(std::vector<int>* from);
+    void SortKnown(std::vector<int>* from);
+    std::uint32_t RankAmongOthers(std::span<const SortedBlocks::Slot> ranked, int x);
+    void TakeOrder(std::span<SortedBlocks::Slot> ranked);
     // Takes the note at `from` to `to` with no checks, announced.
     void MoveNote(int from, int to);
     // Room in the order for one more note.

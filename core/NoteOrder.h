@@ -1,10 +1,36 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "core/Checked.h"
 
 namespace tarvik {
+
+// One bit per note of a sorted order: whether the note compares equal to the one before it.
+// Bits past the end read as clear, so a strictly increasing order needs none stored.
+class TieBits {
+public:
+    bool Get(std::size_t i) const {
+        return i / 64 < words_.size() && ((words_[i / 64] >> (i % 64)) & 1) != 0;
+    }
+    void Set(std::size_t i);
+    void Reset(std::size_t i);
+    // Takes bit i out; the bits after it move down by one.
+    void Erase(std::size_t i);
+    bool Any() const { return set_ != 0; }
+    void Clear() {
+        words_.clear();
+        set_ = 0;
+    }
+
+private:
+    std::vector<std::uint64_t> words_;
+    std::size_t set_ = 0;
+};
 
 // What the note list knows of its order, so that a sort whose result is certain does not run the
 // full steps. Every change of the list must tell it what the change did, or Sort would trust an
@@ -15,24 +41,46 @@ public:
         Unknown,
         // Every note compares less than the next.
         Strict,
-        // The notes other than the one at OutOfOrder() are strictly increasing.
+        // Every note compares less than the next or equal to it; Ties() says which are equal.
+        Sorted,
+        // The notes other than the one at OutOfOrder() are sorted, strictly unless Ties() has a
+        // bit set; the bits count those others only.
         OneOutOfOrder,
     };
-    State Known() const { return state_; }
+    State Known() const {
+        return state_ == State::Strict && ties_.Any() ? State::Sorted : state_;
+    }
     int OutOfOrder() const { return outOfOrder_; }
+    const TieBits& Ties() const { return ties_; }
 
     // The list is empty, or was found strictly increasing.
-    void SetStrict() { state_ = State::Strict; }
+    void SetStrict() {
+        state_ = State::Strict;
+        ties_.Clear();
+    }
+    // The list was found sorted, with equal neighbours where `ties` says.
+    void SetSorted(TieBits ties) {
+        state_ = State::Strict;
+        ties_ = std::move(ties);
+    }
     // The list was reordered some other way.
-    void Forget() { state_ = State::Unknown; }
-    // A note was appended at `at`; `followsInOrder()` says whether it compares greater than the
-    // note before it, and is asked only when the answer matters.
-    template <typename Follows>
-    void Appended(int at, const Follows& followsInOrder) {
+    void Forget() {
+        state_ = State::Unknown;
+        ties_.Clear();
+    }
+    // A note was appended at `at`; `compareWithLast()` compares the note before it with it, and
+    // is asked only when the answer matters.
+    template <typename Compare>
+    void Appended(int at, const Compare& compareWithLast) {
         if (state_ != State::Strict) {
-            state_ = State::Unknown;
-        } else if (at >= 1 && !followsInOrder()) {
-            OneAt(at);
+            Forget();
+        } else if (at >= 1) {
+            const int c = compareWithLast();
+            if (c > 0) {
+                OneAt(at);
+            } else if (c == 0) {
+                ties_.Set(static_cast<std::size_t>(at));
+            }
         }
     }
     // Note i is about to be replaced by any note.
@@ -56,9 +104,13 @@ private:
         state_ = State::OneOutOfOrder;
         outOfOrder_ = i;
     }
+    // Note i of a sorted order is taken out of it.
+    void DropTie(int i);
 
+    // Strict stands for Sorted too: Known() tells them apart by the ties.
     State state_ = State::Strict;
     int outOfOrder_ = -1;
+    TieBits ties_;
 };
 
 }  // namespace tarvik

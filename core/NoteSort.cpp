@@ -288,18 +288,6 @@ void SplitGroup(Ranked* a, Group g, KeySort& sort, std::vector<Group>& open) {
     }
 }
 
-std::uint64_t RankedSlot(std::uint64_t rank, std::uint32_t at) {
-    return (rank << 32) | at;
-}
-
-std::uint64_t RankOf(Slot s) {
-    return s.ranked >> 32;
-}
-
-std::uint32_t IndexOf(Slot s) {
-    return static_cast<std::uint32_t>(s.ranked);
-}
-
 // Runs `here` in this thread and `there` beside it, and returns when both are done, throwing
 // what either threw; where no thread can be started, one after the other.
 template <class Here, class There>
@@ -406,16 +394,30 @@ struct Range {
 // part of the program's visible behaviour, so the steps must stay exactly these, comparison for
 // comparison. Leaves in i and j where the right part starts and the left one ends. Says false,
 // leaving the notes in no useful order, once `counted` reaches `budget`.
-bool Partition(Slot* s, Range r, std::uint64_t& counted, std::uint64_t budget, std::ptrdiff_t& i,
-               std::ptrdiff_t& j) {
+bool Partition(Slot* s, Range r, bool sorted, std::uint64_t& counted, std::uint64_t budget,
+               std::ptrdiff_t& i, std::ptrdiff_t& j) {
     i = r.first;
     j = r.last;
-    const std::uint64_t pivot = RankOf(s[r.first + (r.last - r.first) / 2]);
+    const std::ptrdiff_t middle = r.first + (r.last - r.first) / 2;
+    const std::uint64_t pivot = RankOf(s[middle]);
     // A partition of m notes takes fewer than 3m + 8 comparisons (each moves i or j, or ends
     // one of at most m/2 + 1 rounds' two scans): when the budget has that much left, the scans
     // count their comparisons by how far they went.
     const auto m = static_cast<std::uint64_t>(r.last - r.first + 1);
     if (budget - counted > 3 * m + 8) {
+        if (sorted) {
+            // The first scans pass every lesser and every greater note and stop at the first and
+            // the last of the pivot's equals, which lie around the middle.
+            i = middle;
+            while (i > r.first && RankOf(s[i - 1]) == pivot) {
+                --i;
+            }
+            j = middle;
+            while (j < r.last && RankOf(s[j + 1]) == pivot) {
+                ++j;
+            }
+            counted += static_cast<std::uint64_t>((i - r.first) + (r.last - j));
+        }
         do {
             const std::ptrdiff_t i0 = i;
             while (RankOf(s[i]) < pivot) {
@@ -453,24 +455,59 @@ bool Partition(Slot* s, Range r, std::uint64_t& counted, std::uint64_t budget, s
     return true;
 }
 
+// The comparisons of the steps over m unequal notes in increasing order: both scans stop at the
+// pivot in the middle, which leaves the halves on either side of it, so the count depends on m
+// alone; the halves of one range differ by one at most, so few sizes ever come up, and a small
+// table keeps them.
+class DistinctCost {
+public:
+    std::uint64_t operator()(std::uint64_t m) {
+        if (m < 2) {
+            return 0;
+        }
+        Slot& slot = slots_[m % slots_.size()];
+        if (slot.size != m) {
+            slot.cost = m + 1 + (*this)((m - 1) / 2) + (*this)(m / 2);
+            slot.size = m;
+        }
+        return slot.cost;
+    }
+
+private:
+    struct Slot {
+        std::uint64_t size = 0;
+        std::uint64_t cost = 0;
+    };
+    std::array<Slot, 256> slots_{};
+};
+
 // The pivot steps on the range r and then on its parts. The two parts left after a partition
 // are disjoint and each is sorted by its own contents alone, so handling them in any order
 // gives the same result: the smaller part is sorted first and the larger waits on an explicit
 // stack, which keeps memory at O(log n) whatever the input.
 // Some orders make these steps quadratic; they give up once `count` reaches `budget`, and say
 // whether they finished.
-bool PivotSteps(Slot* s, Range r, std::uint64_t& count, std::uint64_t budget) {
+// A sorted range stays sorted, since the steps only exchange equal notes in it; one whose ranks
+// all differ is passed over with the count its steps would make.
+bool PivotSteps(Slot* s, Range r, bool sorted, std::uint64_t& count, std::uint64_t budget) {
     std::uint64_t counted = count;
     std::vector<Range> waiting;
+    DistinctCost distinct;
     for (;;) {
         std::ptrdiff_t i = 0;
         std::ptrdiff_t j = 0;
-        if (!Partition(s, r, counted, budget, i, j)) {
+        const auto m = static_cast<std::uint64_t>(r.last - r.first + 1);
+        bool parts = true;
+        if (sorted && RankOf(s[r.last]) - RankOf(s[r.first]) == m - 1 &&
+            budget - counted > distinct(m)) {
+            counted += distinct(m);
+            parts = false;
+        } else if (!Partition(s, r, sorted, counted, budget, i, j)) {
             count = counted;
             return false;
         }
-        const bool hasLeft = r.first < j;
-        const bool hasRight = i < r.last;
+        const bool hasLeft = parts && r.first < j;
+        const bool hasRight = parts && i < r.last;
         const Range left{r.first, j};
         const Range right{i, r.last};
         if (hasLeft && hasRight) {
@@ -494,14 +531,14 @@ bool PivotSteps(Slot* s, Range r, std::uint64_t& count, std::uint64_t budget) {
 // The steps on the whole list; a long one has the two parts of its first partition sorted side
 // by side. The steps give up exactly when their comparisons reach the budget, however these are
 // counted, and then have made exactly `budget` of them.
-bool Steps(std::span<Slot> a, std::uint64_t& count, std::uint64_t budget) {
+bool Steps(std::span<Slot> a, bool sorted, std::uint64_t& count, std::uint64_t budget) {
     const Range whole{0, static_cast<std::ptrdiff_t>(a.size()) - 1};
     if (a.size() < kSideBySide) {
-        return PivotSteps(a.data(), whole, count, budget);
+        return PivotSteps(a.data(), whole, sorted, count, budget);
     }
     std::ptrdiff_t i = 0;
     std::ptrdiff_t j = 0;
-    if (!Partition(a.data(), whole, count, budget, i, j)) {
+    if (!Partition(a.data(), whole, sorted, count, budget, i, j)) {
         return false;
     }
     const std::uint64_t left = budget - count;
@@ -512,12 +549,12 @@ bool Steps(std::span<Slot> a, std::uint64_t& count, std::uint64_t budget) {
     SideBySide(
         [&] {
             if (whole.first < j) {
-                leftDone = PivotSteps(a.data(), {whole.first, j}, leftCount, left);
+                leftDone = PivotSteps(a.data(), {whole.first, j}, sorted, leftCount, left);
             }
         },
         [&] {
             if (i < whole.last) {
-                rightDone = PivotSteps(a.data(), {i, whole.last}, rightCount, left);
+                rightDone = PivotSteps(a.data(), {i, whole.last}, sorted, rightCount, left);
             }
         });
     if (!leftDone || !rightDone || leftCount + rightCount >= left) {
@@ -529,6 +566,11 @@ bool Steps(std::span<Slot> a, std::uint64_t& count, std::uint64_t budget) {
 }
 
 }  // namespace
+
+bool RankSteps(std::span<SortedBlocks::Slot> a, bool sorted, std::uint64_t& count,
+               std::uint64_t budget) {
+    return a.size() < 2 || Steps(a, sorted, count, budget);
+}
 
 std::uint64_t SortBudget(std::size_t n) {
     // Random orders take about 1.4 n log2 n comparisons and few take twice that; the quadratic
@@ -548,7 +590,7 @@ SortedBlocks::SortedBlocks(std::span<const char* const> blocks, SortReport& repo
     const std::span<Slot> a(slots_, n);
     Rank(blocks, slots_);
     report.way = SortReport::Way::Steps;
-    if (n > 0 && !Steps(a, count, SortBudget(n))) {
+    if (n > 0 && !Steps(a, false, count, SortBudget(n))) {
         // Only here can notes that compare equal end up in another order than the steps'.
         std::vector<std::uint64_t> before(n);
         for (const Slot e : a) {
@@ -563,9 +605,13 @@ SortedBlocks::SortedBlocks(std::span<const char* const> blocks, SortReport& repo
         });
         report.way = SortReport::Way::Stable;
     }
-    for (std::size_t k = 1; k < n && strict_; ++k) {
-        ++count;
-        strict_ = RankOf(a[k - 1]) < RankOf(a[k]);
+    // The check for equal neighbours counts up to the first it finds; the rest are only noted.
+    for (std::size_t k = 1; k < n; ++k) {
+        count += strict_ ? 1 : 0;
+        if (RankOf(a[k - 1]) == RankOf(a[k])) {
+            strict_ = false;
+            ties_.Set(k);
+        }
     }
     // The blocks are fetched from anywhere in the list's order: in two halves for a long list.
     const auto gather = [&](std::size_t first, std::size_t last) {

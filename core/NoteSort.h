@@ -7,6 +7,7 @@
 #include <span>
 
 #include "core/NoteArena.h"
+#include "core/NoteOrder.h"
 
 namespace tarvik {
 
@@ -46,6 +47,8 @@ public:
     int From(std::size_t k) const { return static_cast<int>(from_[k]); }
     // Every note compares less than the next.
     bool Strict() const { return strict_; }
+    // Which notes compare equal to the one before them.
+    const TieBits& Ties() const { return ties_; }
 
     // What the steps move: a note's rank and its index before the sort, and once they are done
     // the note's block.
@@ -62,7 +65,28 @@ private:
     Slot* slots_ = nullptr;
     std::unique_ptr<std::uint32_t[]> from_;
     bool strict_ = true;
+    TieBits ties_;
 };
+
+// A note for the steps: its rank in the high half, its index before the sort in the low one.
+inline std::uint64_t RankedSlot(std::uint64_t rank, std::uint32_t at) {
+    return (rank << 32) | at;
+}
+inline std::uint64_t RankOf(SortedBlocks::Slot s) {
+    return s.ranked >> 32;
+}
+inline std::uint32_t IndexOf(SortedBlocks::Slot s) {
+    return static_cast<std::uint32_t>(s.ranked);
+}
+
+// The pivot steps, exactly as SortedBlocks runs them, on notes already ranked (equal notes share
+// a rank, unequal ones are ranked as they compare): each comparison is counted in `count`, and
+// the steps give up, leaving `a` in no useful order, once `count` reaches `budget`. Says whether
+// they finished. With `sorted`, the ranks are known not to decrease and to hold every value from
+// the least to the greatest: the steps then pass over what they would only compare, which
+// changes neither the order they leave nor the count.
+bool RankSteps(std::span<SortedBlocks::Slot> a, bool sorted, std::uint64_t& count,
+               std::uint64_t budget);
 
 // Where note x goes among the others, which are strictly increasing: its index once it is taken
 // out and put back there. Nothing when it compares equal to a note at that place, where only the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,77 @@ TEST(CoreNoteOrder, EqualNotesKeepTheSortFromShortcuts) {
     list.Sort();
     EXPECT_EQ(list.LastSort().way, SortReport::Way::Steps);
     EXPECT_EQ(Ids(list), expected);
+}
+
+// A sorted list with equal notes knows which neighbours are equal, and keeps knowing through
+// every change: a later Sort ranks the notes from that and runs the steps on the ranks. Random
+// changes of lists of few distinct texts, each Sort held to the reference steps.
+TEST(CoreNoteOrder, EqualNotesKnownThroughChangesSortAsTheSteps) {
+    for (unsigned seed = 0; seed < 300; ++seed) {
+        std::mt19937 rng(seed);
+        const auto text = [&] { return std::string(1, static_cast<char>('a' + rng() % 6)); };
+        const auto priority = [&] { return static_cast<TNotePriority>(rng() % 2); };
+        NoteList list;
+        int made = 0;
+        const auto add = [&] { list.AddNote(text(), std::to_string(made++), "", priority(), false); };
+        const int size = static_cast<int>(rng() % 200);
+        for (int k = 0; k < size; ++k) add();
+        list.Sort();
+        for (int step = 0; step < 40; ++step) {
+            const int n = list.Count();
+            const int i = n > 0 ? static_cast<int>(rng() % static_cast<unsigned>(n)) : 0;
+            const int j = n > 0 ? static_cast<int>(rng() % static_cast<unsigned>(n)) : 0;
+            switch (rng() % 7) {
+                case 0: add(); break;
+                case 1: if (n > 0) Edit(list, i, text()); break;
+                case 2: if (n > 0) list.Delete(i); break;
+                case 3: if (n > 0) list.Move(i, j); break;
+                case 4: list.Insert(i, TNote{text(), std::to_string(made++), "", priority()}); break;
+                default: {
+                    const auto expected = ReferenceIds(list);
+                    list.Sort();
+                    ASSERT_EQ(Ids(list), expected) << "seed " << seed << " step " << step;
+                }
+            }
+        }
+    }
+}
+
+// A sorted list sorted again runs the steps over its equal notes alone: it reads no note, and
+// counts the comparisons the steps make.
+TEST(CoreNoteOrder, SortedListWithEqualNotesSortsWithoutReadingNotes) {
+    struct Row {
+        const char* name;
+        int count;
+        // Notes k and k+1 share a text where k % every != 0; 1: all differ, count: all equal.
+        int every;
+    };
+    for (const Row& r : {Row{"runs of three", 30000, 3}, Row{"one equal pair", 30001, 30000},
+                         Row{"runs of two in a list sorted by two threads", 70001, 2},
+                         Row{"all equal", 4097, 100000}, Row{"pairs", 65, 2}}) {
+        NoteList list;
+        int group = 0;
+        for (int k = 0; k < r.count; ++k) {
+            group += k % r.every == 0 ? 1 : 0;
+            list.AddNote(Padded(group), std::to_string(k), "", npNormal, false);
+        }
+        list.Exchange(0, 0);  // keeps the order and what is known of it
+        std::vector<NoteView> a;
+        for (int k = 0; k < list.Count(); ++k) a.push_back(list.Item(k));
+        std::uint64_t steps = 0;
+        ReferenceSort(a, [&steps](const NoteView& x, const NoteView& y) {
+            ++steps;
+            return CompareNotes(x, y);
+        });
+        std::vector<std::string> expected;
+        for (const NoteView& v : a) expected.emplace_back(v.Comment);
+
+        list.Sort();
+
+        EXPECT_EQ(list.LastSort().way, SortReport::Way::Steps) << r.name;
+        EXPECT_EQ(Ids(list), expected) << r.name;
+        EXPECT_EQ(list.LastSort().comparisons, steps) << r.name;
+    }
 }
 
 // A note added to or edited in a long sorted list takes a binary search, not a sort.
