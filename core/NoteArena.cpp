@@ -35,6 +35,12 @@ void Chunk::Release::operator()(char* bytes) const noexcept {
     }
 }
 
+void Chunk::Free(char* bytes, std::size_t size) noexcept {
+    if (bytes != nullptr) {
+        Release{size < kHugePage ? size : (size + kHugePage - 1) / kHugePage * kHugePage}(bytes);
+    }
+}
+
 Chunk Chunk::New(std::size_t size) {
     if (size < kHugePage) {
         return {std::unique_ptr<char[], Release>(new char[size], Release{size}), size};

@@ -22,6 +22,26 @@ struct Chunk {
 
     // At least `size` bytes; mapped chunks are rounded up to whole huge pages.
     static Chunk New(std::size_t size);
+    // The same bytes without an owner: Free with the same `size` gives them back.
+    static char* Take(std::size_t size) { return New(size).bytes.release(); }
+    static void Free(char* bytes, std::size_t size) noexcept;
+};
+
+// Arrays of a pointer per note (the list's order) take their memory as chunks do: on a virtual
+// machine each fresh 4 KiB page costs a fault that takes longer than filling the page, and ten
+// million notes' order is 20,000 of them; in huge pages it is forty.
+template <class T>
+struct ChunkAllocator {
+    using value_type = T;
+    ChunkAllocator() = default;
+    template <class U>
+    // NOLINTNEXTLINE(google-explicit-constructor): allocators convert between element types.
+    ChunkAllocator(const ChunkAllocator<U>& /*other*/) {}
+    T* allocate(std::size_t n) { return reinterpret_cast<T*>(Chunk::Take(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept {
+        Chunk::Free(reinterpret_cast<char*>(p), n * sizeof(T));
+    }
+    friend bool operator==(const ChunkAllocator&, const ChunkAllocator&) { return true; }
 };
 
 // Where the note list's blocks live (core/NoteBlock.h): back to back in chunks that grow with the

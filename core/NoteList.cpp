@@ -300,7 +300,7 @@ void NoteList::Reorder(const std::vector<int>& from, bool backwards) {
         seen[static_cast<std::size_t>(i)] = true;
     }
     order_.Forget();
-    const std::vector<const char*> before(notes_);
+    const BlockOrder before(notes_);
     // The views hear the forward form: note k came from told[k].
     std::vector<int> inverse;
     if (backwards && views_.On()) {

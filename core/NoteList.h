@@ -124,7 +124,8 @@ private:
 
     // The order of the notes, each a pointer to its block. Blocks never move while the list is
     // reordered, only when a compaction copies every note into fresh chunks.
-    std::vector<const char*> notes_;
+    using BlockOrder = std::vector<const char*, ChunkAllocator<const char*>>;
+    BlockOrder notes_;
     NoteArena arena_;
     RowAnnouncer views_{*this};
     OrderKnowledge order_;
