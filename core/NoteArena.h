@@ -49,6 +49,11 @@ struct ChunkAllocator {
 // from the list stays valid while the list only grows and reorders.
 class NoteArena {
 public:
+    NoteArena();
+    ~NoteArena();
+    NoteArena(const NoteArena&) = delete;
+    NoteArena& operator=(const NoteArena&) = delete;
+
     // A new block holding `note`, with nothing changed should it fail.
     const char* Store(NoteView note) {
         const std::size_t size = block::Size(note);
@@ -64,6 +69,12 @@ public:
     void CompactIfWasteful(std::span<const char*> blocks);
     // Gives every chunk back: no block stays valid.
     void Clear();
+    // About `bytes` of notes come next, all at once (a file being read): they get one chunk of
+    // that size, whose pages a helper thread has the system make ready ahead of them, until
+    // EndExpected.
+    void Expect(std::size_t bytes);
+    // The notes expected are in: the helper stops, and the chunk gives back what they left over.
+    void EndExpected();
     // The chunks and the list of them, used or not.
     std::size_t BytesHeld() const;
 
@@ -84,6 +95,10 @@ private:
     std::size_t heldBytes_ = 0;
     std::size_t liveBytes_ = 0;
     std::size_t deadBytes_ = 0;
+    // The chunk Expect made and the thread making its pages ready; stopped before any chunk goes.
+    const char* expected_ = nullptr;
+    class Preparer;
+    std::unique_ptr<Preparer> preparer_;
 };
 
 }  // namespace tarvik

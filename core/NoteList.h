@@ -105,6 +105,10 @@ public:
     std::uint64_t Generation() const { return views_.Changes(); }
 
     void Reserve(std::size_t n);
+    // About `bytes` of notes are appended next, all at once (a file read): their room is made
+    // ready ahead of them until EndExpected (core/NoteArena.h).
+    void Expect(std::size_t bytes) { arena_.Expect(bytes); }
+    void EndExpected() { arena_.EndExpected(); }
     // The memory the list holds for its notes and their order, used or not.
     std::size_t BytesHeld() const;
 

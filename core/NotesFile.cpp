@@ -504,6 +504,11 @@ ReadResult ReadNotesFile(const std::string& fileName, NoteList& list, bool autoS
     // One reset for the whole load, which ends also when the reading stops on an error: the
     // notes read so far stay, and the rows show exactly them.
     const NoteList::Rebuild rebuild(list);
+    struct Expecting {
+        NoteList& list;
+        ~Expecting() { list.EndExpected(); }
+    } expecting{list};
+    list.Expect(static_cast<std::size_t>(st.st_size));
     NotesReader reader(list);
     try {
         err = FeedFile(fd, reader, list, static_cast<std::size_t>(st.st_size));

@@ -177,9 +177,12 @@ void NoteWidths::TextsUnknown() {
 
 void NoteWidths::TextAdded(std::string_view text) {
     if (!known_) {
-        if (gathering_) {
+        if (gathering_ && gatheredCount_ < kGatheredAtMost) {
             gathered_.Offer(text);
             ++gatheredCount_;
+        } else if (gathering_) {
+            gathering_ = false;
+            gathered_.Clear();
         }
         return;
     }
@@ -211,6 +214,11 @@ void NoteWidths::TextRemoved(std::string_view text) {
     if (counts_.empty() && floor_ != kNoFloor) {
         known_ = false;
     }
+}
+
+bool NoteWidths::NeedsPass(const NoteList& notes) const {
+    return !known_ && notes.Count() > 0 &&
+           !(gathering_ && gatheredCount_ == static_cast<std::size_t>(notes.Count()));
 }
 
 int NoteWidths::Widest(const NoteList& notes) {
