@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -66,6 +67,11 @@ public:
     // The first note from `start` on, going round past the last to the first and stopping short
     // of `start`, whose text `matches` accepts; -1 when none does. Only the texts are read.
     int FindText(int start, const std::function<bool(std::string_view)>& matches) const;
+    // The same, reading only the texts whose first byte `mayStart` admits (an empty text counts
+    // as starting with byte 0): a search for what starts few notes passes over the rest at the
+    // speed of one byte each, however many notes there are.
+    int FindText(int start, const std::array<bool, 256>& mayStart,
+                 const std::function<bool(std::string_view)>& matches) const;
     // Puts `note` in place of note i. The note may be read from this list itself.
     void Replace(int i, NoteView note);
 
@@ -130,6 +136,9 @@ private:
     // reordered, only when a compaction copies every note into fresh chunks.
     using BlockOrder = std::vector<const char*, ChunkAllocator<const char*>>;
     BlockOrder notes_;
+    // The first byte of each note's text (0 for none), in the order's order: what a search by
+    // the start of the texts looks at first, without fetching a block per note.
+    std::vector<unsigned char, ChunkAllocator<unsigned char>> firsts_;
     NoteArena arena_;
     RowAnnouncer views_{*this};
     OrderKnowledge order_;
