@@ -107,7 +107,8 @@ void NoteArena::EndExpected() {
     expected_ = nullptr;
     // The huge pages past the last note go back to the system, made ready or not.
     Chunk& last = chunks_.back();
-    const std::size_t kept = std::max(kHugePage, (usedInLast_ + kHugePage - 1) / kHugePage * kHugePage);
+    const std::size_t kept =
+        std::max(kHugePage, (usedInLast_ + kHugePage - 1) / kHugePage * kHugePage);
     if (kept >= last.size) {
         return;
     }

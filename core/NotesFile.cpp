@@ -451,7 +451,8 @@ int FeedFile(int fd, NotesReader& reader, NoteList& list, std::size_t fileSize) 
         if (got == 0) {
             return 0;
         }
-        const bool more = reader.Feed(std::string_view(block.bytes.get(), static_cast<std::size_t>(got)));
+        const bool more =
+            reader.Feed(std::string_view(block.bytes.get(), static_cast<std::size_t>(got)));
         if (!reserved) {
             reserved = true;
             ReserveForFile(list, before, fileSize, static_cast<std::size_t>(got));

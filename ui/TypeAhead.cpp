@@ -109,7 +109,8 @@ std::array<bool, 256> MayStart(const std::vector<char16_t>& prefix, TextEncoding
     for (int byte = 0; byte < 256; ++byte) {
         may[static_cast<std::size_t>(byte)] =
             encoding == TextEncoding::Utf8
-                ? byte >= 0x80 || QChar(static_cast<char16_t>(byte)).toCaseFolded().unicode() == prefix[0]
+                ? byte >= 0x80 ||
+                      QChar(static_cast<char16_t>(byte)).toCaseFolded().unicode() == prefix[0]
                 : folded[static_cast<std::size_t>(byte)] == prefix[0];
     }
     return may;

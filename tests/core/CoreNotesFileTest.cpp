@@ -380,8 +380,9 @@ TEST_F(CoreNotesFile, LargeFilesFillTheRoomMadeReadyForThem) {
         TNotePriority priority;
     };
     const Case cases[] = {
-        {"blocks smaller than lines", "%08d \xCA\xF3\xEF\xE8\xF2\xFC bread[||]and milk[||]www.example.com[||]2\r\n",
-         "and milk", "www.example.com", 2},
+        {"blocks smaller than lines",
+         "%08d \xCA\xF3\xEF\xE8\xF2\xFC bread[||]and milk[||]www.example.com[||]2\r\n", "and milk",
+         "www.example.com", 2},
         {"blocks larger than lines", "%08d\r\n", "", "", 1},
     };
     constexpr std::size_t kFileBytes = std::size_t{12} << 20;
@@ -391,7 +392,8 @@ TEST_F(CoreNotesFile, LargeFilesFillTheRoomMadeReadyForThem) {
         char line[128];
         int count = 0;
         while (bytes.size() < kFileBytes) {
-            bytes.append(line, static_cast<std::size_t>(std::snprintf(line, sizeof line, c.lineFormat, count++)));
+            bytes.append(line, static_cast<std::size_t>(
+                                   std::snprintf(line, sizeof line, c.lineFormat, count++)));
         }
         const fs::path file = dir_ / "large.txt";
         WriteBytes(file, bytes);
