@@ -165,7 +165,10 @@ void NoteWidths::RowsAboutToBeReset(const NoteList&, Reset kind) {
 }
 
 void NoteWidths::RowAppendedInReset(const NoteList& notes, int index) {
-    TextAdded(notes.Item(index).Note);
+    // Past the gathering's limit a load's texts are not looked at at all.
+    if (known_ || gathering_) {
+        TextAdded(notes.Item(index).Note);
+    }
 }
 
 void NoteWidths::TextsUnknown() {
