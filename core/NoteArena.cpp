@@ -3,10 +3,13 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace tarvik {
@@ -24,14 +27,108 @@ constexpr std::size_t kOwnChunk = kLargestChunk / 16;
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // Below this, the room of deleted notes is left as it is.
 constexpr std::size_t kLeastWasteReclaimed = 64 * 1024;
+// Below this, notes expected at once are not worth a thread: a few huge pages.
+constexpr std::size_t kLeastExpected = std::size_t{8} << 20;
 
 }  // namespace
+
+// The system fills every fresh page with zeros at its first touch; for a file of ten million notes
+// that is a gigabyte, and on a virtual machine it takes longer than reading and splitting the
+// file. This thread has the expected chunk's pages made ready (MADV_POPULATE_WRITE, which leaves
+// a page already there as it is) one huge page at a time from the start, on another core, while
+// the reader fills them from behind; where the reader overtakes it, the reader's own touch makes
+// the page as before. Nothing else is shared, so nothing is locked.
+class NoteArena::Preparer {
+public:
+    Preparer(char* bytes, std::size_t size) : thread_([this, bytes, size] { Run(bytes, size); }) {}
+    ~Preparer() {
+        stop_.store(true, std::memory_order_relaxed);
+        thread_.join();
+    }
+    Preparer(const Preparer&) = delete;
+    Preparer& operator=(const Preparer&) = delete;
+
+private:
+    void Run(char* bytes, std::size_t size) {
+#if defined(MADV_POPULATE_WRITE)
+        for (std::size_t at = 0; at < size && !stop_.load(std::memory_order_relaxed);
+             at += kHugePage) {
+            // An older system refuses the advice: the reader then makes every page itself.
+            if (::madvise(bytes + at, std::min(kHugePage, size - at), MADV_POPULATE_WRITE) != 0) {
+                return;
+            }
+        }
+#else
+        (void)bytes;
+        (void)size;
+#endif
+    }
+
+    std::atomic<bool> stop_{false};
+    // Last, so that it starts once the rest is set.
+    std::thread thread_;
+};
+
+NoteArena::NoteArena() = default;
+
+NoteArena::~NoteArena() {
+    preparer_.reset();
+}
+
+void NoteArena::Expect(std::size_t bytes) {
+    EndExpected();
+    if (bytes < kLeastExpected) {
+        return;
+    }
+    if (chunks_.size() == chunks_.capacity()) {
+        chunks_.reserve(std::max<std::size_t>(8, chunks_.capacity() * 2));
+    }
+    // Without the chunk or the thread the notes come as they always did.
+    try {
+        chunks_.push_back(Chunk::New(bytes));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    heldBytes_ += chunks_.back().size;
+    usedInLast_ = 0;
+    expected_ = chunks_.back().bytes.get();
+    try {
+        preparer_ = std::make_unique<Preparer>(chunks_.back().bytes.get(), chunks_.back().size);
+    } catch (const std::system_error&) {
+    }
+}
+
+void NoteArena::EndExpected() {
+    preparer_.reset();
+    if (expected_ == nullptr || chunks_.empty() || chunks_.back().bytes.get() != expected_) {
+        expected_ = nullptr;
+        return;
+    }
+    expected_ = nullptr;
+    // The huge pages past the last note go back to the system, made ready or not.
+    Chunk& last = chunks_.back();
+    const std::size_t kept =
+        std::max(kHugePage, (usedInLast_ + kHugePage - 1) / kHugePage * kHugePage);
+    if (kept >= last.size) {
+        return;
+    }
+    char* const bytes = last.bytes.release();
+    ::munmap(bytes + kept, last.size - kept);
+    heldBytes_ -= last.size - kept;
+    last = Chunk{std::unique_ptr<char[], Chunk::Release>(bytes, Chunk::Release{kept}), kept};
+}
 
 void Chunk::Release::operator()(char* bytes) const noexcept {
     if (size >= kHugePage) {
         ::munmap(bytes, size);
     } else {
         delete[] bytes;
+    }
+}
+
+void Chunk::Free(char* bytes, std::size_t size) noexcept {
+    if (bytes != nullptr) {
+        Release{size < kHugePage ? size : (size + kHugePage - 1) / kHugePage * kHugePage}(bytes);
     }
 }
 
@@ -90,6 +187,7 @@ void NoteArena::CompactIfWasteful(std::span<const char*> blocks) {
     if (deadBytes_ < kLeastWasteReclaimed || deadBytes_ <= liveBytes_) {
         return;
     }
+    EndExpected();
     std::optional<Chunk> fresh;
     try {
         fresh.emplace(Chunk::New(std::max<std::size_t>(liveBytes_, 1)));
@@ -112,6 +210,8 @@ void NoteArena::CompactIfWasteful(std::span<const char*> blocks) {
 }
 
 void NoteArena::Clear() {
+    preparer_.reset();
+    expected_ = nullptr;
     chunks_.clear();
     usedInLast_ = 0;
     heldBytes_ = 0;

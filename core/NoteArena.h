@@ -22,6 +22,26 @@ struct Chunk {
 
     // At least `size` bytes; mapped chunks are rounded up to whole huge pages.
     static Chunk New(std::size_t size);
+    // The same bytes without an owner: Free with the same `size` gives them back.
+    static char* Take(std::size_t size) { return New(size).bytes.release(); }
+    static void Free(char* bytes, std::size_t size) noexcept;
+};
+
+// Arrays of a pointer per note (the list's order) take their memory as chunks do: on a virtual
+// machine each fresh 4 KiB page costs a fault that takes longer than filling the page, and ten
+// million notes' order is 20,000 of them; in huge pages it is forty.
+template <class T>
+struct ChunkAllocator {
+    using value_type = T;
+    ChunkAllocator() = default;
+    template <class U>
+    // NOLINTNEXTLINE(google-explicit-constructor): allocators convert between element types.
+    ChunkAllocator(const ChunkAllocator<U>& /*other*/) {}
+    T* allocate(std::size_t n) { return reinterpret_cast<T*>(Chunk::Take(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept {
+        Chunk::Free(reinterpret_cast<char*>(p), n * sizeof(T));
+    }
+    friend bool operator==(const ChunkAllocator&, const ChunkAllocator&) { return true; }
 };
 
 // Where the note list's blocks live (core/NoteBlock.h): back to back in chunks that grow with the
@@ -29,6 +49,11 @@ struct Chunk {
 // from the list stays valid while the list only grows and reorders.
 class NoteArena {
 public:
+    NoteArena();
+    ~NoteArena();
+    NoteArena(const NoteArena&) = delete;
+    NoteArena& operator=(const NoteArena&) = delete;
+
     // A new block holding `note`, with nothing changed should it fail.
     const char* Store(NoteView note) {
         const std::size_t size = block::Size(note);
@@ -44,6 +69,12 @@ public:
     void CompactIfWasteful(std::span<const char*> blocks);
     // Gives every chunk back: no block stays valid.
     void Clear();
+    // About `bytes` of notes come next, all at once (a file being read): they get one chunk of
+    // that size, whose pages a helper thread has the system make ready ahead of them, until
+    // EndExpected.
+    void Expect(std::size_t bytes);
+    // The notes expected are in: the helper stops, and the chunk gives back what they left over.
+    void EndExpected();
     // The chunks and the list of them, used or not.
     std::size_t BytesHeld() const;
 
@@ -64,6 +95,10 @@ private:
     std::size_t heldBytes_ = 0;
     std::size_t liveBytes_ = 0;
     std::size_t deadBytes_ = 0;
+    // The chunk Expect made and the thread making its pages ready; stopped before any chunk goes.
+    const char* expected_ = nullptr;
+    class Preparer;
+    std::unique_ptr<Preparer> preparer_;
 };
 
 }  // namespace tarvik

@@ -60,19 +60,37 @@ NoteView NoteList::Item(int i) const {
 }
 
 int NoteList::FindText(int start, const std::function<bool(std::string_view)>& matches) const {
+    std::array<bool, 256> any;
+    any.fill(true);
+    return FindText(start, any, matches);
+}
+
+int NoteList::FindText(int start, const std::array<bool, 256>& mayStart,
+                       const std::function<bool(std::string_view)>& matches) const {
     if (notes_.empty()) {
         return -1;
     }
     CheckIndex(start);
-    const int n = Count();
-    for (int k = 0; k < n; ++k) {
-        const int i = start + k < n ? start + k : start + k - n;
-        if (matches(block::SortedPart(notes_[static_cast<std::size_t>(i)]).Note)) {
-            return i;
+    // From `start` to the end, then from the first note up to `start`.
+    const auto search = [&](std::size_t from, std::size_t to) -> int {
+        for (std::size_t i = from; i < to; ++i) {
+            if (mayStart[firsts_[i]] && matches(block::SortedPart(notes_[i]).Note)) {
+                return static_cast<int>(i);
+            }
         }
-    }
-    return -1;
+        return -1;
+    };
+    const int found = search(static_cast<std::size_t>(start), notes_.size());
+    return found >= 0 ? found : search(0, static_cast<std::size_t>(start));
 }
+
+namespace {
+
+unsigned char FirstByte(std::string_view text) {
+    return text.empty() ? 0 : static_cast<unsigned char>(text[0]);
+}
+
+}  // namespace
 
 void NoteList::Replace(int i, NoteView note) {
     CheckIndex(i);
@@ -83,6 +101,7 @@ void NoteList::Replace(int i, NoteView note) {
     const char*& slot = notes_[static_cast<std::size_t>(i)];
     arena_.Retire(slot);
     slot = block;
+    firsts_[static_cast<std::size_t>(i)] = FirstByte(note.Note);
     NotesGoStale();
     Changed(i, i);
     views_.Tell([&](IRowView& view, const NoteList& l) { view.RowReplaced(l, i); });
@@ -93,14 +112,18 @@ void NoteList::ReserveOrder() {
     if (notes_.size() == notes_.capacity()) {
         notes_.reserve(std::max<std::size_t>(16, notes_.capacity() * 2));
     }
+    if (firsts_.size() == firsts_.capacity()) {
+        firsts_.reserve(notes_.capacity());
+    }
 }
 
 std::size_t NoteList::BytesHeld() const {
-    return arena_.BytesHeld() + notes_.capacity() * sizeof(notes_[0]);
+    return arena_.BytesHeld() + notes_.capacity() * sizeof(notes_[0]) + firsts_.capacity();
 }
 
 void NoteList::Reserve(std::size_t n) {
     notes_.reserve(n);
+    firsts_.reserve(n);
 }
 
 void NoteList::AddNote(std::string Note, std::string Comment, std::string URL,
@@ -119,6 +142,7 @@ void NoteList::AppendNote(std::string_view Note, std::string_view Comment, std::
     const int at = Count();
     views_.Tell([&](IRowView& view, const NoteList& l) { view.RowsAboutToBeInserted(l, at, at); });
     notes_.push_back(block);
+    firsts_.push_back(FirstByte(Note));
     order_.Appended(at, [&] {
         return CompareNotes(block::SortedPart(notes_[static_cast<std::size_t>(at - 1)]),
                             block::SortedPart(block));
@@ -145,6 +169,7 @@ void NoteList::Exchange(int i, int j) {
     if (!views_.On()) {
         views_.Untold();
         std::swap(notes_[static_cast<std::size_t>(i)], notes_[static_cast<std::size_t>(j)]);
+        std::swap(firsts_[static_cast<std::size_t>(i)], firsts_[static_cast<std::size_t>(j)]);
         return;
     }
     // Told as moves, which a view can follow row by row: one for neighbours, two otherwise.
@@ -161,6 +186,7 @@ void NoteList::Delete(int i) {
     const char* block = notes_[static_cast<std::size_t>(i)];
     views_.Tell([&](IRowView& view, const NoteList& l) { view.RowsAboutToBeRemoved(l, i, i); });
     notes_.erase(notes_.begin() + i);
+    firsts_.erase(firsts_.begin() + i);
     arena_.Retire(block);
     NotesGoStale();
     order_.Removed(i);
@@ -172,6 +198,7 @@ void NoteList::Delete(int i) {
 void NoteList::Clear() {
     views_.Reset(false, IRowView::Reset::Rebuilt);
     notes_.clear();
+    firsts_.clear();
     arena_.Clear();
     NotesGoStale();
     order_.SetStrict();
@@ -242,9 +269,11 @@ void NoteList::SortAll(std::vector<int>* from) {
             (*from)[k] = sorted.From(k);
         }
     }
+    const auto firsts = firsts_;
     views_.Tell([&](IRowView& view, const NoteList& l) { view.RowsAboutToBeReordered(l); });
     for (std::size_t k = 0; k < n; ++k) {
         notes_[k] = sorted.Block(k);
+        firsts_[k] = firsts[static_cast<std::size_t>(sorted.From(k))];
     }
     order_.SetSorted(sorted.Ties());
     Changed(0, Count() - 1);
@@ -379,6 +408,7 @@ void NoteList::Insert(int index, NoteView note) {
     views_.Tell(
         [&](IRowView& view, const NoteList& l) { view.RowsAboutToBeInserted(l, index, index); });
     notes_.insert(notes_.begin() + index, block);
+    firsts_.insert(firsts_.begin() + index, FirstByte(note.Note));
     order_.Moved(-1, index);
     Changed(index, index);
     views_.Tell([&](IRowView& view, const NoteList& l) { view.RowsInserted(l, index, index); });
@@ -396,12 +426,16 @@ void NoteList::Move(int from, int to) {
 
 void NoteList::MoveNote(int from, int to) {
     views_.Tell([&](IRowView& view, const NoteList& l) { view.RowAboutToBeMoved(l, from, to); });
-    const auto at = [this](int i) { return notes_.begin() + i; };
-    if (from < to) {
-        std::rotate(at(from), at(from + 1), at(to + 1));
-    } else {
-        std::rotate(at(to), at(from), at(from + 1));
-    }
+    const auto turn = [from, to](auto& order) {
+        const auto at = [&order](int i) { return order.begin() + i; };
+        if (from < to) {
+            std::rotate(at(from), at(from + 1), at(to + 1));
+        } else {
+            std::rotate(at(to), at(from), at(from + 1));
+        }
+    };
+    turn(notes_);
+    turn(firsts_);
     views_.Tell([&](IRowView& view, const NoteList& l) { view.RowMoved(l, from, to); });
 }
 
@@ -419,7 +453,8 @@ void NoteList::Reorder(const std::vector<int>& from, bool backwards) {
         seen[static_cast<std::size_t>(i)] = true;
     }
     order_.Forget();
-    const std::vector<const char*> before(notes_);
+    const BlockOrder before(notes_);
+    const auto firsts = firsts_;
     // The views hear the forward form: note k came from told[k].
     std::vector<int> inverse;
     if (backwards && views_.On()) {
@@ -434,8 +469,10 @@ void NoteList::Reorder(const std::vector<int>& from, bool backwards) {
         const auto i = static_cast<std::size_t>(from[k]);
         if (backwards) {
             notes_[i] = before[k];
+            firsts_[i] = firsts[k];
         } else {
             notes_[k] = before[i];
+            firsts_[k] = firsts[i];
         }
     }
     views_.Tell([&](IRowView& view, const NoteList& l) { view.RowsReordered(l, told); });

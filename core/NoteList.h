@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -67,6 +68,11 @@ public:
     // The first note from `start` on, going round past the last to the first and stopping short
     // of `start`, whose text `matches` accepts; -1 when none does. Only the texts are read.
     int FindText(int start, const std::function<bool(std::string_view)>& matches) const;
+    // The same, reading only the texts whose first byte `mayStart` admits (an empty text counts
+    // as starting with byte 0): a search for what starts few notes passes over the rest at the
+    // speed of one byte each, however many notes there are.
+    int FindText(int start, const std::array<bool, 256>& mayStart,
+                 const std::function<bool(std::string_view)>& matches) const;
     // Puts `note` in place of note i. The note may be read from this list itself.
     void Replace(int i, NoteView note);
 
@@ -106,6 +112,10 @@ public:
     std::uint64_t Generation() const { return views_.Changes(); }
 
     void Reserve(std::size_t n);
+    // About `bytes` of notes are appended next, all at once (a file read): their room is made
+    // ready ahead of them until EndExpected (core/NoteArena.h).
+    void Expect(std::size_t bytes) { arena_.Expect(bytes); }
+    void EndExpected() { arena_.EndExpected(); }
     // The memory the list holds for its notes and their order, used or not.
     std::size_t BytesHeld() const;
 
@@ -128,7 +138,11 @@ private:
 
     // The order of the notes, each a pointer to its block. Blocks never move while the list is
     // reordered, only when a compaction copies every note into fresh chunks.
-    std::vector<const char*> notes_;
+    using BlockOrder = std::vector<const char*, ChunkAllocator<const char*>>;
+    BlockOrder notes_;
+    // The first byte of each note's text (0 for none), in the order's order: what a search by
+    // the start of the texts looks at first, without fetching a block per note.
+    std::vector<unsigned char, ChunkAllocator<unsigned char>> firsts_;
     NoteArena arena_;
     RowAnnouncer views_{*this};
     OrderKnowledge order_;

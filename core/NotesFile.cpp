@@ -26,8 +26,9 @@ namespace {
 constexpr char kCR = '\r';
 constexpr char kLF = '\n';
 constexpr char kEndOfFile = 26;
-// Large enough that a big file costs few system calls, small enough to stay in cache.
-constexpr std::size_t kReadBlock = 1 << 20;
+// Large enough that a big file costs few system calls, small enough to stay in the cache; one huge
+// page, one fault.
+constexpr std::size_t kReadBlock = std::size_t{2} << 20;
 
 // The leftmost `what` in `text`; memchr finds the candidates, which beats a byte loop on the
 // long texts notes have.
@@ -419,11 +420,28 @@ int StreamNotes(const NoteList& list, const ContentSink& sink, std::size_t piece
 
 namespace {
 
-// Reads the rest of the file into `reader`. Gives 0, or the errno value of a failed read.
-int FeedFile(int fd, NotesReader& reader) {
-    const auto block = std::make_unique_for_overwrite<char[]>(kReadBlock);
+// Once the first block is read, the order gets room for as many notes as a file of `fileSize`
+// bytes holds at the first block's rate, and a little more: growing it twice over as notes come
+// would fill fresh memory three times its size and copy it twice.
+void ReserveForFile(NoteList& list, int before, std::size_t fileSize, std::size_t bytesRead) {
+    const auto notes = static_cast<std::size_t>(list.Count() - before);
+    if (notes == 0 || bytesRead >= fileSize) {
+        return;
+    }
+    const auto expected =
+        static_cast<std::size_t>(static_cast<double>(notes) * static_cast<double>(fileSize) /
+                                 static_cast<double>(bytesRead));
+    list.Reserve(static_cast<std::size_t>(list.Count()) + expected + expected / 16 + 16);
+}
+
+// Reads the rest of the file into `reader`, which appends to `list`. Gives 0, or the errno value
+// of a failed read.
+int FeedFile(int fd, NotesReader& reader, NoteList& list, std::size_t fileSize) {
+    const Chunk block = Chunk::New(kReadBlock);
+    const int before = list.Count();
+    bool reserved = false;
     for (;;) {
-        const ssize_t got = ::read(fd, block.get(), kReadBlock);
+        const ssize_t got = ::read(fd, block.bytes.get(), kReadBlock);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -433,7 +451,13 @@ int FeedFile(int fd, NotesReader& reader) {
         if (got == 0) {
             return 0;
         }
-        if (!reader.Feed(std::string_view(block.get(), static_cast<std::size_t>(got)))) {
+        const bool more =
+            reader.Feed(std::string_view(block.bytes.get(), static_cast<std::size_t>(got)));
+        if (!reserved) {
+            reserved = true;
+            ReserveForFile(list, before, fileSize, static_cast<std::size_t>(got));
+        }
+        if (!more) {
             if (!reader.BytesAfterEnd()) {
                 // Whether the byte 26 was the file's last byte: one byte more tells.
                 char probe = 0;
@@ -481,9 +505,14 @@ ReadResult ReadNotesFile(const std::string& fileName, NoteList& list, bool autoS
     // One reset for the whole load, which ends also when the reading stops on an error: the
     // notes read so far stay, and the rows show exactly them.
     const NoteList::Rebuild rebuild(list);
+    struct Expecting {
+        NoteList& list;
+        ~Expecting() { list.EndExpected(); }
+    } expecting{list};
+    list.Expect(static_cast<std::size_t>(st.st_size));
     NotesReader reader(list);
     try {
-        err = FeedFile(fd, reader);
+        err = FeedFile(fd, reader, list, static_cast<std::size_t>(st.st_size));
         if (err == 0) {
             reader.Finish();
         }

@@ -165,7 +165,10 @@ void NoteWidths::RowsAboutToBeReset(const NoteList&, Reset kind) {
 }
 
 void NoteWidths::RowAppendedInReset(const NoteList& notes, int index) {
-    TextAdded(notes.Item(index).Note);
+    // Past the gathering's limit a load's texts are not looked at at all.
+    if (known_ || gathering_) {
+        TextAdded(notes.Item(index).Note);
+    }
 }
 
 void NoteWidths::TextsUnknown() {
@@ -177,9 +180,12 @@ void NoteWidths::TextsUnknown() {
 
 void NoteWidths::TextAdded(std::string_view text) {
     if (!known_) {
-        if (gathering_) {
+        if (gathering_ && gatheredCount_ < kGatheredAtMost) {
             gathered_.Offer(text);
             ++gatheredCount_;
+        } else if (gathering_) {
+            gathering_ = false;
+            gathered_.Clear();
         }
         return;
     }
@@ -211,6 +217,11 @@ void NoteWidths::TextRemoved(std::string_view text) {
     if (counts_.empty() && floor_ != kNoFloor) {
         known_ = false;
     }
+}
+
+bool NoteWidths::NeedsPass(const NoteList& notes) const {
+    return !known_ && notes.Count() > 0 &&
+           !(gathering_ && gatheredCount_ == static_cast<std::size_t>(notes.Count()));
 }
 
 int NoteWidths::Widest(const NoteList& notes) {

@@ -58,6 +58,13 @@ public:
     // The width of the widest note text of `notes`: a pass over them when nothing is known,
     // otherwise a look at the largest width kept.
     int Widest(const NoteList& notes);
+    // Whether Widest would make a pass over the notes.
+    bool NeedsPass(const NoteList& notes) const;
+
+    // A load gathers its texts only up to this many: ranking each costs a good part of a long
+    // load, and the window would wait for it before it shows the notes. Beyond it, the pass
+    // comes after the first paint (TDropListBox::ResizeNotes).
+    static constexpr std::size_t kGatheredAtMost = 100000;
 
     // The width of one text.
     int Measure(std::string_view text) const;

@@ -106,17 +106,22 @@ void NotesModel::RowsAboutToBeReordered(const NoteList&) {
 }
 
 // The persistent indexes follow their notes; the few there are (the selection, the current
-// row) are looked up in the reverse of `from`.
+// row) are found in one pass over `from`, rather than through its reverse: ten million notes'
+// reverse is 40 MB of fresh memory, whose page faults alone cost a good part of a second.
 void NotesModel::RowsReordered(const NoteList&, const std::vector<int>& from) {
     if (!reordered_.isEmpty()) {
-        std::vector<int> to(from.size());
-        for (std::size_t k = 0; k < from.size(); ++k) {
-            to[static_cast<std::size_t>(from[k])] = static_cast<int>(k);
-        }
-        QModelIndexList moved;
-        moved.reserve(reordered_.size());
+        std::vector<int> rows;
+        rows.reserve(static_cast<std::size_t>(reordered_.size()));
         for (const QModelIndex& old : reordered_) {
-            moved.append(index(to[static_cast<std::size_t>(old.row())]));
+            rows.push_back(old.row());
+        }
+        QModelIndexList moved(reordered_);
+        for (std::size_t k = 0; k < from.size(); ++k) {
+            for (std::size_t p = 0; p < rows.size(); ++p) {
+                if (rows[p] == from[k]) {
+                    moved[static_cast<qsizetype>(p)] = index(static_cast<int>(k));
+                }
+            }
         }
         changePersistentIndexList(reordered_, moved);
         reordered_.clear();

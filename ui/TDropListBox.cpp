@@ -12,6 +12,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QUrl>
 #include <QVector>
 #include <algorithm>
@@ -545,7 +546,17 @@ void TDropListBox::SetExtent(int extent) {
 }
 
 void TDropListBox::ResizeNotes() {
-    SetExtent(model_->Notes() != nullptr ? widths_.Widest(*model_->Notes()) + 4 : 4);
+    const NoteList* notes = model_->Notes();
+    // A long list's notes are shown before their widest is looked for: the pass over them comes
+    // once they are painted, and the sideways range with it.
+    if (notes != nullptr && notes->Count() > static_cast<int>(NoteWidths::kGatheredAtMost) &&
+        widths_.NeedsPass(*notes)) {
+        rangeAfterPaint_ = true;
+        viewport()->update();
+        return;
+    }
+    rangeAfterPaint_ = false;
+    SetExtent(notes != nullptr ? widths_.Widest(*notes) + 4 : 4);
     // Queued rather than painted at once: a window resize paints the list anyway, and would
     // otherwise paint it twice.
     viewport()->update();
@@ -557,6 +568,14 @@ QRect TDropListBox::EmptyFocusRect() const {
 }
 
 void TDropListBox::paintEvent(QPaintEvent* event) {
+    if (rangeAfterPaint_) {
+        rangeAfterPaint_ = false;
+        QTimer::singleShot(0, this, [this] {
+            if (const NoteList* notes = model_->Notes()) {
+                SetExtent(widths_.Widest(*notes) + 4);
+            }
+        });
+    }
     QPainter painter(viewport());
     const int rows = model_->RowCount();
     if (rows == 0) {

@@ -168,6 +168,8 @@ private:
     NoteWidths widths_;
     TypeAhead typeAhead_;
     bool fittingRanges_ = false;
+    // The sideways range waits for a pass over a long list's notes, made after the next paint.
+    bool rangeAfterPaint_ = false;
 };
 
 }  // namespace tarvik::ui

@@ -96,6 +96,26 @@ bool StartsWithFolded(std::string_view text, const std::vector<char16_t>& prefix
     return true;
 }
 
+// The first bytes a text may start with and match `prefix`: those whose character folds to the
+// prefix's first unit; in UTF-8 every byte that starts a longer sequence, whose character is
+// looked at in full.
+std::array<bool, 256> MayStart(const std::vector<char16_t>& prefix, TextEncoding encoding) {
+    std::array<bool, 256> may{};
+    if (prefix.empty()) {
+        may.fill(true);
+        return may;
+    }
+    const std::array<char16_t, 256>& folded = FoldedBytes();
+    for (int byte = 0; byte < 256; ++byte) {
+        may[static_cast<std::size_t>(byte)] =
+            encoding == TextEncoding::Utf8
+                ? byte >= 0x80 ||
+                      QChar(static_cast<char16_t>(byte)).toCaseFolded().unicode() == prefix[0]
+                : folded[static_cast<std::size_t>(byte)] == prefix[0];
+    }
+    return may;
+}
+
 }  // namespace
 
 bool TypeAhead::StartsWith(std::string_view text, const QString& prefix, TextEncoding encoding) {
@@ -130,12 +150,15 @@ int TypeAhead::Search(const NoteList& notes, int current, const QString& typed,
         start = start < rows - 1 ? start + 1 : 0;
     }
     const std::vector<char16_t> prefix = Folded(typed_);
+    const std::array<bool, 256> mayStart = MayStart(prefix, encoding);
     if (encoding == TextEncoding::Utf8) {
-        return notes.FindText(
-            start, [&prefix](std::string_view text) { return StartsWithFoldedUtf8(text, prefix); });
+        return notes.FindText(start, mayStart, [&prefix](std::string_view text) {
+            return StartsWithFoldedUtf8(text, prefix);
+        });
     }
-    return notes.FindText(start,
-                          [&prefix](std::string_view text) { return StartsWithFolded(text, prefix); });
+    return notes.FindText(start, mayStart, [&prefix](std::string_view text) {
+        return StartsWithFolded(text, prefix);
+    });
 }
 
 }  // namespace tarvik::ui

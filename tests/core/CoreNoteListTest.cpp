@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <numeric>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/NoteList.h"
@@ -144,6 +148,79 @@ TEST(CoreNoteList, ANoteReadStaysValidWhileTheListGrowsAndReorders) {
 
 // In Debug and sanitizer builds a note read before a replace, a delete or a clear, or from a list
 // that is gone, stops the program where it is used.
+// A search by first byte finds what a search of every text finds, whichever changes brought the
+// notes where they are.
+TEST(CoreNoteList, ASearchByFirstByteFollowsEveryChange) {
+    NoteList list;
+    std::mt19937 rng(5);
+    const auto text = [&rng] {
+        std::string t(rng() % 3, 'a');
+        for (char& c : t) {
+            c = static_cast<char>("ab\xC0\xE0"[rng() % 4]);
+        }
+        return t;
+    };
+    const auto search = [&list](int start, unsigned char first) {
+        std::array<bool, 256> only{};
+        only[first] = true;
+        return list.FindText(start, only, [](std::string_view) { return true; });
+    };
+    const auto plainSearch = [&list](int start, unsigned char first) {
+        return list.FindText(start, [first](std::string_view t) {
+            return (t.empty() ? 0 : static_cast<unsigned char>(t[0])) == first;
+        });
+    };
+    for (int step = 0; step < 400; ++step) {
+        const int n = list.Count();
+        const int i = n == 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(n));
+        const int j = n == 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(n));
+        switch (n < 3 ? 0 : rng() % 9) {
+            case 0:
+                list.AddNote(text(), "", "", npNormal, false);
+                break;
+            case 1:
+                list.Insert(i, TNote{text(), "", "", npLow});
+                break;
+            case 2:
+                list.Delete(i);
+                break;
+            case 3:
+                list.Replace(i, TNote{text(), "", "", npHigh});
+                break;
+            case 4:
+                list.Move(i, j);
+                break;
+            case 5:
+                list.Exchange(i, j);
+                break;
+            case 6:
+                list.Sort();
+                break;
+            case 7: {
+                std::vector<int> from(static_cast<std::size_t>(n));
+                std::iota(from.begin(), from.end(), 0);
+                std::shuffle(from.begin(), from.end(), rng);
+                list.Reorder(from, rng() % 2 == 0);
+                break;
+            }
+            default:
+                if (rng() % 8 == 0) {
+                    list.Clear();
+                }
+                break;
+        }
+        if (list.Count() == 0) {
+            continue;
+        }
+        const int start = static_cast<int>(rng() % static_cast<unsigned>(list.Count()));
+        for (const int first : {0, int{'a'}, int{'b'}, 0xC0, 0xE0}) {
+            ASSERT_EQ(search(start, static_cast<unsigned char>(first)),
+                      plainSearch(start, static_cast<unsigned char>(first)))
+                << "step " << step;
+        }
+    }
+}
+
 using CoreNoteListDeathTest = ChecksDeathTest;
 
 TEST_F(CoreNoteListDeathTest, AStaleNoteStops) {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/NoteBlock.h"
 #include "core/NotesFile.h"
 #include "tests/support/FakeRowView.h"
 #include "tests/support/FileBytes.h"
@@ -351,7 +354,7 @@ TEST_F(CoreNotesFile, EveryByteValueSurvivesARoundTrip) {
 }
 
 TEST_F(CoreNotesFile, LinesLongerThanAReadBlock) {
-    constexpr std::size_t kBlock = 1 << 20;
+    constexpr std::size_t kBlock = std::size_t{2} << 20;
     const std::string first(kBlock - 1, 'x');  // its CR ends the first block, LF opens the next
     const std::string second(3 * kBlock + 7, '\xE9');  // spans several blocks
     const fs::path file = dir_ / "long.txt";
@@ -363,6 +366,52 @@ TEST_F(CoreNotesFile, LinesLongerThanAReadBlock) {
         {first, "", "", 1}, {second, "c", "u", 2}, {"\n", "", "", 1}};
     ASSERT_EQ(list.Count(), 3);
     EXPECT_TRUE(Notes(list) == expected);
+}
+
+// A file of many megabytes is read into room made ready for it ahead of the reader; notes whose
+// blocks take more than their lines (fields left out) go on past that room. Either way every note
+// is there, and the list holds little more than its notes and their order.
+TEST_F(CoreNotesFile, LargeFilesFillTheRoomMadeReadyForThem) {
+    struct Case {
+        const char* name;
+        const char* lineFormat;  // the note's number, then the rest of its line
+        const char* comment;
+        const char* url;
+        TNotePriority priority;
+    };
+    const Case cases[] = {
+        {"blocks smaller than lines",
+         "%08d \xCA\xF3\xEF\xE8\xF2\xFC bread[||]and milk[||]www.example.com[||]2\r\n", "and milk",
+         "www.example.com", 2},
+        {"blocks larger than lines", "%08d\r\n", "", "", 1},
+    };
+    constexpr std::size_t kFileBytes = std::size_t{12} << 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes;
+        char line[128];
+        int count = 0;
+        while (bytes.size() < kFileBytes) {
+            bytes.append(line, static_cast<std::size_t>(
+                                   std::snprintf(line, sizeof line, c.lineFormat, count++)));
+        }
+        const fs::path file = dir_ / "large.txt";
+        WriteBytes(file, bytes);
+        NoteList list;
+        RecordingReport report;
+        ReadNotesFile(file.string(), list, false, report);
+        ASSERT_EQ(list.Count(), count);
+        std::size_t blocks = 0;
+        for (const int i : {0, count / 2, count - 1}) {
+            std::snprintf(line, sizeof line, c.lineFormat, i);
+            const std::string text(line, std::strcspn(line, c.comment[0] != 0 ? "[" : "\r"));
+            EXPECT_EQ(list.Item(i).ToNote(), (TNote{text, c.comment, c.url, c.priority})) << i;
+            blocks = block::Size(list.Item(i));
+        }
+        const std::size_t order = static_cast<std::size_t>(count) * sizeof(const char*) * 17 / 16;
+        EXPECT_LE(list.BytesHeld(), static_cast<std::size_t>(count) * blocks + order + (8 << 20));
+        EXPECT_TRUE(report.calls.empty());
+    }
 }
 
 // Pieces of any size join into exactly the formatted bytes, and none is larger than asked unless

@@ -211,7 +211,7 @@ TEST_F(CoreSaveSyscalls, InPlaceSaveFlushesTheFile) {
 // A read that fails after the first block: the error is reported under the read caption, and
 // the rows show exactly the notes read before it.
 TEST_F(CoreSaveSyscalls, ReadFailureAfterTheFirstBlockShowsTheNotesRead) {
-    constexpr std::size_t kBlock = 1 << 20;
+    constexpr std::size_t kBlock = std::size_t{2} << 20;  // the reader's block
     const std::string target = (dir_ / "notes.txt").string();
     std::string bytes;
     std::size_t whole = 0;  // lines that end within the first block

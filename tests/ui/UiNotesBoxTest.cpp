@@ -231,6 +231,26 @@ TEST_F(UiNotesBox, SidewaysRangeFollowsEditsAndIgnoresResizes) {
     EXPECT_EQ(box->HorizontalExtent(), Measure("abc") + 4);
 }
 
+// A list too long to rank its widths during the load shows its notes first; the range follows
+// once they are painted.
+TEST_F(UiNotesBox, ALongListsRangeFollowsItsFirstPaint) {
+    const std::string wide(30, 'W');
+    {
+        const NoteList::Rebuild load(*window->Notes());
+        for (std::size_t i = 0; i <= NoteWidths::kGatheredAtMost; ++i) {
+            window->Notes()->AppendNote(i == NoteWidths::kGatheredAtMost / 2 ? wide : "ab", "", "",
+                                        npNormal);
+        }
+    }
+    window->ResizeNotes();
+    for (int spins = 0; spins < 200 && box->HorizontalExtent() != Measure(wide) + 4; ++spins) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_EQ(box->HorizontalExtent(), Measure(wide) + 4);
+    EXPECT_EQ(box->horizontalScrollBar()->maximum(),
+              std::max(0, Measure(wide) + 4 - box->viewport()->width()));
+}
+
 TEST_F(UiNotesBox, PressSelectsWithTheRightButtonAndClearsBelowTheRows) {
     box->popupMenu = nullptr;  // no menu to wait on after a right press
     Fill({{"a", 1}, {"b", 1}, {"c", 1}});
