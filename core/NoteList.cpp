@@ -346,9 +346,9 @@ void NoteList::SortKnown(std::vector<int>* from) {
     }
 }
 
-// Puts note k of the new order where note IndexOf(ranked[k]) was, following each cycle of the
-// reordering in place: most notes stay where they are, and a copy of the whole order would cost
-// more than the moves. Leaves `ranked` with its indexes marked.
+// Puts note k of the new order, and its first byte, where note IndexOf(ranked[k]) was, following
+// each cycle of the reordering in place: most notes stay where they are, and a copy of the whole
+// order would cost more than the moves. Leaves `ranked` with its indexes marked.
 void NoteList::TakeOrder(std::span<SortedBlocks::Slot> ranked) {
     constexpr std::uint64_t kDone = std::uint64_t{1} << 31;
     for (std::size_t k = 0; k < ranked.size(); ++k) {
@@ -356,15 +356,18 @@ void NoteList::TakeOrder(std::span<SortedBlocks::Slot> ranked) {
             continue;
         }
         const char* const first = notes_[k];
+        const unsigned char firstByte = firsts_[k];
         std::size_t j = k;
         for (;;) {
             const std::size_t next = IndexOf(ranked[j]);
             ranked[j].ranked |= kDone;
             if (next == k) {
                 notes_[j] = first;
+                firsts_[j] = firstByte;
                 break;
             }
             notes_[j] = notes_[next];
+            firsts_[j] = firsts_[next];
             j = next;
         }
     }
