@@ -65,17 +65,17 @@ char* NoteArena::TakeNewChunk(std::size_t size) {
     }
     if (size > kOwnChunk && !chunks_.empty()) {
         // Kept before the last chunk, which new notes go on filling.
-        Chunk own = Chunk::New(size);
-        char* room = own.bytes.get();
-        heldBytes_ += own.size;
+        auto own = std::make_shared<Chunk>(Chunk::New(size));
+        char* room = own->bytes.get();
+        heldBytes_ += own->size;
         chunks_.insert(chunks_.end() - 1, std::move(own));
         return room;
     }
-    chunks_.push_back(
-        Chunk::New(std::max(std::clamp(heldBytes_, kFirstChunk, kLargestChunk), size)));
-    heldBytes_ += chunks_.back().size;
+    chunks_.push_back(std::make_shared<Chunk>(
+        Chunk::New(std::max(std::clamp(heldBytes_, kFirstChunk, kLargestChunk), size))));
+    heldBytes_ += chunks_.back()->size;
     usedInLast_ = size;
-    return chunks_.back().bytes.get();
+    return chunks_.back()->bytes.get();
 }
 
 void NoteArena::Retire(const char* block) {
@@ -90,9 +90,9 @@ void NoteArena::CompactIfWasteful(std::span<const char*> blocks) {
     if (deadBytes_ < kLeastWasteReclaimed || deadBytes_ <= liveBytes_) {
         return;
     }
-    std::optional<Chunk> fresh;
+    std::shared_ptr<Chunk> fresh;
     try {
-        fresh.emplace(Chunk::New(std::max<std::size_t>(liveBytes_, 1)));
+        fresh = std::make_shared<Chunk>(Chunk::New(std::max<std::size_t>(liveBytes_, 1)));
     } catch (const std::bad_alloc&) {
         return;
     }
@@ -108,19 +108,42 @@ void NoteArena::CompactIfWasteful(std::span<const char*> blocks) {
     heldBytes_ = fresh->size;
     deadBytes_ = 0;
     chunks_.clear();
-    chunks_.push_back(std::move(*fresh));
+    chunks_.push_back(std::move(fresh));
+    shared_.clear();
+    sharedBytes_ = 0;
 }
 
 void NoteArena::Clear() {
     chunks_.clear();
+    shared_.clear();
     usedInLast_ = 0;
     heldBytes_ = 0;
+    sharedBytes_ = 0;
     liveBytes_ = 0;
     deadBytes_ = 0;
 }
 
+void NoteArena::Share(const NoteArena& source) {
+    if (&source == this) {
+        return;
+    }
+    std::vector<std::shared_ptr<Chunk>> shared;
+    shared.reserve(source.chunks_.size() + source.shared_.size());
+    shared.insert(shared.end(), source.chunks_.begin(), source.chunks_.end());
+    shared.insert(shared.end(), source.shared_.begin(), source.shared_.end());
+    Clear();
+    shared_.swap(shared);
+    sharedBytes_ = source.heldBytes_ + source.sharedBytes_;
+    // The room of notes the source retired lies in the chunks now shared: counted here too, so
+    // that a compaction lets them go once this arena's own notes would fit far smaller.
+    liveBytes_ = source.liveBytes_;
+    deadBytes_ = source.deadBytes_;
+}
+
 std::size_t NoteArena::BytesHeld() const {
-    return heldBytes_ + chunks_.capacity() * sizeof(Chunk);
+    return heldBytes_ + sharedBytes_ +
+           (chunks_.capacity() + shared_.capacity()) * sizeof(std::shared_ptr<Chunk>) +
+           (chunks_.size() + shared_.size()) * sizeof(Chunk);
 }
 
 }  // namespace tarvik

@@ -26,7 +26,9 @@ struct Chunk {
 
 // Where the note list's blocks live (core/NoteBlock.h): back to back in chunks that grow with the
 // list. A block never moves until a compaction, which happens only on a Retire, so a note read
-// from the list stays valid while the list only grows and reorders.
+// from the list stays valid while the list only grows and reorders. A block is never written
+// again once stored, so arenas may share chunks: each keeps those it reads alive, and stores
+// only into chunks of its own.
 class NoteArena {
 public:
     // A new block holding `note`, with nothing changed should it fail.
@@ -42,15 +44,20 @@ public:
     // Once more room lies unused than notes use, copies the blocks `blocks` points at, every
     // one the arena holds for a live note, into one fresh chunk and points them there.
     void CompactIfWasteful(std::span<const char*> blocks);
-    // Gives every chunk back: no block stays valid.
+    // Gives every chunk back: no block stays valid (for this arena; another that shares a chunk
+    // keeps it).
     void Clear();
+    // Gives back its own chunks and holds every chunk of `source` instead, so that the blocks
+    // `source` holds stay valid here whatever becomes of `source`; new blocks go to chunks of
+    // this arena's own. Nothing changes should it fail.
+    void Share(const NoteArena& source);
     // The chunks and the list of them, used or not.
     std::size_t BytesHeld() const;
 
 private:
     char* TakeRoom(std::size_t size) {
-        if (!chunks_.empty() && chunks_.back().size - usedInLast_ >= size) {
-            char* room = chunks_.back().bytes.get() + usedInLast_;
+        if (!chunks_.empty() && chunks_.back()->size - usedInLast_ >= size) {
+            char* room = chunks_.back()->bytes.get() + usedInLast_;
             usedInLast_ += size;
             return room;
         }
@@ -58,10 +65,15 @@ private:
     }
     char* TakeNewChunk(std::size_t size);
 
-    std::vector<Chunk> chunks_;
+    // Shared so that a copy of the list can keep reading its blocks (Share).
+    std::vector<std::shared_ptr<Chunk>> chunks_;
+    // Chunks of other arenas that blocks of this one's notes lie in; never stored into, since
+    // their owner may go on filling them.
+    std::vector<std::shared_ptr<Chunk>> shared_;
     // The chunk new notes go to is the last one; this much of it is taken.
     std::size_t usedInLast_ = 0;
     std::size_t heldBytes_ = 0;
+    std::size_t sharedBytes_ = 0;
     std::size_t liveBytes_ = 0;
     std::size_t deadBytes_ = 0;
 };

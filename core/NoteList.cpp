@@ -178,6 +178,23 @@ void NoteList::Clear() {
     views_.Reset(true, IRowView::Reset::Rebuilt);
 }
 
+void NoteList::ShareNotes(const NoteList& source) {
+    if (&source == this) {
+        return;
+    }
+    std::vector<const char*> order(source.notes_);
+    const Rebuild rebuild(*this);
+    arena_.Share(source.arena_);
+    notes_.swap(order);
+    NotesGoStale();
+    order_ = source.order_;
+    if (views_.Any()) {
+        for (int i = 0; i < Count(); ++i) {
+            views_.AppendedInRebuild(i);
+        }
+    }
+}
+
 void NoteList::Sort() {
     SortInto(nullptr);
 }

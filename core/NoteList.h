@@ -104,6 +104,12 @@ public:
     // what it read before still stands without reading it again.
     std::uint64_t Generation() const { return views_.Changes(); }
 
+    // Becomes a copy of `source`, rebuilt as one reset, that shares the blocks of its notes
+    // rather than copying their bytes, so that it costs a copy of the order alone. Whatever
+    // either list does afterwards leaves the other as it was; a shared chunk is given back when
+    // neither uses it. Nothing changes should it fail.
+    void ShareNotes(const NoteList& source);
+
     void Reserve(std::size_t n);
     // The memory the list holds for its notes and their order, used or not.
     std::size_t BytesHeld() const;
