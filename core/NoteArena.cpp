@@ -35,11 +35,15 @@ void Chunk::Release::operator()(char* bytes) const noexcept {
     }
 }
 
+std::size_t Chunk::SizeFor(std::size_t size) {
+    return size < kHugePage ? size : (size + kHugePage - 1) / kHugePage * kHugePage;
+}
+
 Chunk Chunk::New(std::size_t size) {
     if (size < kHugePage) {
         return {std::unique_ptr<char[], Release>(new char[size], Release{size}), size};
     }
-    size = (size + kHugePage - 1) / kHugePage * kHugePage;
+    size = SizeFor(size);
     void* mapped = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE,
                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) {

@@ -22,6 +22,29 @@ struct Chunk {
 
     // At least `size` bytes; mapped chunks are rounded up to whole huge pages.
     static Chunk New(std::size_t size);
+    // The size of the chunk New(size) gives.
+    static std::size_t SizeFor(std::size_t size);
+};
+
+// Arrays of the note list's order in chunks (Chunk::New): one of a huge page or more is then
+// filled at the cost of a few page faults rather than one per 4 KiB, which on a virtual machine
+// cost far more than the filling (a copy of ten million notes' order: 15 ms against 400 ms).
+template <class T>
+struct ChunkAllocator {
+    using value_type = T;
+
+    ChunkAllocator() = default;
+    template <class U>
+    explicit ChunkAllocator(const ChunkAllocator<U>& /*other*/) {}
+
+    T* allocate(std::size_t n) {
+        return reinterpret_cast<T*>(Chunk::New(n * sizeof(T)).bytes.release());
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        const std::size_t size = n * sizeof(T);
+        Chunk::Release{Chunk::SizeFor(size)}(reinterpret_cast<char*>(p));
+    }
+    bool operator==(const ChunkAllocator& /*other*/) const = default;
 };
 
 // Where the note list's blocks live (core/NoteBlock.h): back to back in chunks that grow with the

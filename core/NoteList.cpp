@@ -182,7 +182,7 @@ void NoteList::ShareNotes(const NoteList& source) {
     if (&source == this) {
         return;
     }
-    std::vector<const char*> order(source.notes_);
+    Order order(source.notes_);
     const Rebuild rebuild(*this);
     arena_.Share(source.arena_);
     notes_.swap(order);
@@ -317,7 +317,7 @@ void NoteList::Reorder(const std::vector<int>& from, bool backwards) {
         seen[static_cast<std::size_t>(i)] = true;
     }
     order_.Forget();
-    const std::vector<const char*> before(notes_);
+    const Order before(notes_);
     // The views hear the forward form: note k came from told[k].
     std::vector<int> inverse;
     if (backwards && views_.On()) {

@@ -66,6 +66,27 @@ public:
     // The first note from `start` on, going round past the last to the first and stopping short
     // of `start`, whose text `matches` accepts; -1 when none does. Only the texts are read.
     int FindText(int start, const std::function<bool(std::string_view)>& matches) const;
+    // Hands `take` every note in the list's order until it gives false. Blocks are asked for a
+    // few notes ahead: after a sort the order leads all over memory, and a note read only when
+    // its turn comes would wait for memory nearly every time.
+    template <typename Take>
+    void ForEachNote(Take&& take) const {
+        constexpr std::size_t kAhead = 8;
+        const std::size_t n = notes_.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n) {
+                __builtin_prefetch(notes_[i + kAhead]);
+                __builtin_prefetch(notes_[i + kAhead] + 64);
+            }
+            NoteView note = block::Read(notes_[i]);
+#if TARVIK_CHECKED
+            note.Stamp(changes_);
+#endif
+            if (!take(static_cast<const NoteView&>(note))) {
+                return;
+            }
+        }
+    }
     // Puts `note` in place of note i. The note may be read from this list itself.
     void Replace(int i, NoteView note);
 
@@ -130,7 +151,8 @@ private:
 
     // The order of the notes, each a pointer to its block. Blocks never move while the list is
     // reordered, only when a compaction copies every note into fresh chunks.
-    std::vector<const char*> notes_;
+    using Order = std::vector<const char*, ChunkAllocator<const char*>>;
+    Order notes_;
     NoteArena arena_;
     RowAnnouncer views_{*this};
     OrderKnowledge order_;
