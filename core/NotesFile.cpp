@@ -173,25 +173,44 @@ TNotePriority ParsePriority(std::string_view field) {
     return static_cast<TNotePriority>(static_cast<std::uint32_t>(*value) & 0xFFu);
 }
 
-// Hands `put` the pieces of a note's line as the file holds it: text, comment, link and priority
-// in decimal, each but the last followed by the field delimiter, then CR LF.
-template <class Put>
-void PutLine(const NoteView& n, Put&& put) {
+// A priority in decimal. By hand: a save formats a million of them, nearly all one digit.
+struct PriorityText {
     char digits[3];
-    const char* end = std::to_chars(digits, digits + sizeof digits, unsigned{n.Priority}).ptr;
+    std::size_t size;
+
+    explicit PriorityText(TNotePriority priority) {
+        const unsigned value = priority;
+        if (value < 10) {
+            digits[0] = static_cast<char>('0' + value);
+            size = 1;
+        } else {
+            size = static_cast<std::size_t>(
+                std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+        }
+    }
+    std::string_view View() const { return {digits, size}; }
+};
+
+// Hands `put` the pieces of a note's line as the file holds it: text, comment, link and priority
+// in decimal, each but the last followed by the field delimiter, then CR LF. Always inlined, so
+// that summing the pieces' sizes folds to a few additions and copying them to a few moves.
+template <class Put>
+[[gnu::always_inline]] inline void PutLine(const NoteView& n, const PriorityText& priority,
+                                           Put&& put) {
     put(std::string_view(n.Note));
     put(kFieldDelimiter);
     put(std::string_view(n.Comment));
     put(kFieldDelimiter);
     put(std::string_view(n.URL));
     put(kFieldDelimiter);
-    put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    put(priority.View());
     put(std::string_view("\r\n"));
 }
 
-std::size_t LineSize(const NoteView& n) {
+[[gnu::always_inline]] inline std::size_t LineSize(const NoteView& n,
+                                                   const PriorityText& priority) {
     std::size_t size = 0;
-    PutLine(n, [&size](std::string_view piece) { size += piece.size(); });
+    PutLine(n, priority, [&size](std::string_view piece) { size += piece.size(); });
     return size;
 }
 
@@ -207,20 +226,21 @@ public:
     int Error() const { return error_; }
 
     void PutNote(const NoteView& n) {
-        const std::size_t line = LineSize(n);
+        const PriorityText priority(n.Priority);
+        const std::size_t line = LineSize(n, priority);
         if (line > size_ - used_) {
             Flush();
         }
         if (line <= size_ - used_) {
             char* out = buffer_.get() + used_;
-            PutLine(n, [&out](std::string_view piece) {
+            PutLine(n, priority, [&out](std::string_view piece) {
                 std::memcpy(out, piece.data(), piece.size());
                 out += piece.size();
             });
             used_ += line;
             return;
         }
-        PutLine(n, [this](std::string_view piece) { Put(piece); });
+        PutLine(n, priority, [this](std::string_view piece) { Put(piece); });
     }
 
     int Finish() {
@@ -395,7 +415,8 @@ FileEncoding ParseNotes(std::string_view data, NoteList& list) {
 std::string FormatNotes(const NoteList& list, bool byteOrderMark) {
     std::size_t total = 0;
     for (int i = 0; i < list.Count(); ++i) {
-        total += LineSize(list.Item(i));
+        const NoteView n = list.Item(i);
+        total += LineSize(n, PriorityText(n.Priority));
     }
     std::string out;
     out.reserve(total + kUtf8ByteOrderMark.size());
@@ -411,9 +432,10 @@ std::string FormatNotes(const NoteList& list, bool byteOrderMark) {
 
 int StreamNotes(const NoteList& list, const ContentSink& sink, std::size_t pieceSize) {
     PieceWriter writer(sink, std::max<std::size_t>(pieceSize, 1));
-    for (int i = 0; i < list.Count() && writer.Error() == 0; ++i) {
-        writer.PutNote(list.Item(i));
-    }
+    list.ForEachNote([&writer](const NoteView& note) {
+        writer.PutNote(note);
+        return writer.Error() == 0;
+    });
     return writer.Finish();
 }
 
