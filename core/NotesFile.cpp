@@ -7,9 +7,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -214,14 +219,103 @@ template <class Put>
     return size;
 }
 
-// Gathers note lines in one reused buffer and hands it on whenever the next line would not fit,
-// so that writing a large list costs a few big writes and no memory the size of the file. A
-// line is copied in one go, piece after piece; only a line larger than the whole buffer goes
-// piece by piece, and a piece larger than the buffer is handed on by itself.
+// Hands pieces to a sink on a thread of its own, one piece at a time, so that the next piece is
+// formed while the last one is written: the system's copy of a piece into its cache costs about
+// as much as forming it. The sink sees the pieces in order, never two at once.
+class WriteBehind {
+public:
+    explicit WriteBehind(const ContentSink& sink) : sink_(sink) {}
+    WriteBehind(const WriteBehind&) = delete;
+    WriteBehind& operator=(const WriteBehind&) = delete;
+    ~WriteBehind() {
+        if (thread_.joinable()) {
+            {
+                const std::lock_guard lock(mutex_);
+                stop_ = true;
+            }
+            changed_.notify_all();
+            thread_.join();
+        }
+    }
+
+    // Waits for the piece handed before, then hands on `piece`, whose bytes must stay as they are
+    // until the next Hand or Wait. Gives the first non-zero value the sink gave so far; the sink
+    // is not called again once it gave one.
+    int Hand(std::string_view piece) {
+        if (const int err = Wait(); err != 0) {
+            return err;
+        }
+        if (!thread_.joinable()) {
+            thread_ = std::thread([this] { Run(); });
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            piece_ = piece;
+            pending_ = true;
+        }
+        changed_.notify_all();
+        return 0;
+    }
+
+    // Waits for the piece in hand; the first non-zero value the sink gave so far. What the sink
+    // threw is thrown here.
+    int Wait() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !pending_; });
+        if (thrown_) {
+            std::rethrow_exception(std::exchange(thrown_, nullptr));
+        }
+        return error_;
+    }
+
+private:
+    void Run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return pending_ || stop_; });
+            if (!pending_) {
+                return;
+            }
+            const std::string_view piece = piece_;
+            lock.unlock();
+            int err = 0;
+            std::exception_ptr thrown;
+            try {
+                err = sink_(piece);
+            } catch (...) {
+                thrown = std::current_exception();
+            }
+            lock.lock();
+            error_ = err;
+            thrown_ = thrown;
+            pending_ = false;
+            changed_.notify_all();
+        }
+    }
+
+    const ContentSink& sink_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string_view piece_;
+    bool pending_ = false;
+    bool stop_ = false;
+    int error_ = 0;
+    std::exception_ptr thrown_;
+    std::thread thread_;
+};
+
+// Gathers note lines in a reused buffer and hands it on whenever the next line would not fit,
+// so that writing a large list costs a few big writes and no memory the size of the file. Two
+// buffers take turns: one is written behind (WriteBehind) while the next is filled. A line is
+// copied in one go, piece after piece; only a line larger than a whole buffer goes piece by
+// piece, and a piece larger than a buffer is handed on by itself.
 class PieceWriter {
 public:
     PieceWriter(const ContentSink& sink, std::size_t size)
-        : sink_(sink), buffer_(std::make_unique_for_overwrite<char[]>(size)), size_(size) {}
+        : sink_(sink),
+          buffer_(std::make_unique_for_overwrite<char[]>(size)),
+          size_(size),
+          behind_(sink) {}
 
     int Error() const { return error_; }
 
@@ -243,8 +337,20 @@ public:
         PutLine(n, priority, [this](std::string_view piece) { Put(piece); });
     }
 
+    // Hands on what is left and waits until every piece is written.
     int Finish() {
+        if (!handedAny_) {
+            // All of it in one piece: no thread to write it behind.
+            if (used_ != 0 && error_ == 0) {
+                error_ = sink_(std::string_view(buffer_.get(), used_));
+            }
+            used_ = 0;
+            return error_;
+        }
         Flush();
+        if (error_ == 0) {
+            error_ = behind_.Wait();
+        }
         return error_;
     }
 
@@ -254,27 +360,41 @@ private:
             Flush();
         }
         if (piece.size() > size_) {
-            if (error_ == 0) {
-                error_ = sink_(piece);
-            }
+            Hand(piece);
             return;
         }
         std::memcpy(buffer_.get() + used_, piece.data(), piece.size());
         used_ += piece.size();
     }
 
+    // The filled buffer goes to be written, and the one written before is filled next.
     void Flush() {
-        if (used_ != 0 && error_ == 0) {
-            error_ = sink_(std::string_view(buffer_.get(), used_));
+        if (used_ != 0) {
+            Hand(std::string_view(buffer_.get(), used_));
+            if (!spare_) {
+                spare_ = std::make_unique_for_overwrite<char[]>(size_);
+            }
+            std::swap(buffer_, spare_);
         }
         used_ = 0;
     }
 
+    void Hand(std::string_view piece) {
+        if (error_ == 0) {
+            error_ = behind_.Hand(piece);
+            handedAny_ = true;
+        }
+    }
+
     const ContentSink& sink_;
     std::unique_ptr<char[]> buffer_;
+    std::unique_ptr<char[]> spare_;
     std::size_t size_;
     std::size_t used_ = 0;
     int error_ = 0;
+    bool handedAny_ = false;
+    // Last, so that it is gone, and its piece written, before the buffers go.
+    WriteBehind behind_;
 };
 
 void ReportFileError(IFileErrorReport& report, std::string_view caption,
