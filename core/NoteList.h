@@ -70,23 +70,7 @@ public:
     // few notes ahead: after a sort the order leads all over memory, and a note read only when
     // its turn comes would wait for memory nearly every time.
     template <typename Take>
-    void ForEachNote(Take&& take) const {
-        constexpr std::size_t kAhead = 8;
-        const std::size_t n = notes_.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            if (i + kAhead < n) {
-                __builtin_prefetch(notes_[i + kAhead]);
-                __builtin_prefetch(notes_[i + kAhead] + 64);
-            }
-            NoteView note = block::Read(notes_[i]);
-#if TARVIK_CHECKED
-            note.Stamp(changes_);
-#endif
-            if (!take(static_cast<const NoteView&>(note))) {
-                return;
-            }
-        }
-    }
+    void ForEachNote(Take&& take) const;
     // Puts `note` in place of note i. The note may be read from this list itself.
     void Replace(int i, NoteView note);
 
@@ -162,5 +146,24 @@ private:
     std::shared_ptr<std::uint64_t> changes_ = std::make_shared<std::uint64_t>(0);
 #endif
 };
+
+template <typename Take>
+void NoteList::ForEachNote(Take&& take) const {
+    constexpr std::size_t kAhead = 8;
+    const std::size_t n = notes_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) {
+            __builtin_prefetch(notes_[i + kAhead]);
+            __builtin_prefetch(notes_[i + kAhead] + 64);
+        }
+        NoteView note = block::Read(notes_[i]);
+#if TARVIK_CHECKED
+        note.Stamp(changes_);
+#endif
+        if (!take(static_cast<const NoteView&>(note))) {
+            return;
+        }
+    }
+}
 
 }  // namespace tarvik
