@@ -360,7 +360,11 @@ private:
             Flush();
         }
         if (piece.size() > size_) {
+            // Written before it returns: the piece may be the caller's own bytes.
             Hand(piece);
+            if (error_ == 0) {
+                error_ = behind_.Wait();
+            }
             return;
         }
         std::memcpy(buffer_.get() + used_, piece.data(), piece.size());

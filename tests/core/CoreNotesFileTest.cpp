@@ -377,8 +377,8 @@ TEST_F(CoreNotesFile, StreamedPiecesJoinIntoTheFormattedBytes) {
     list.AddNote(std::string(300, 'L'), "comment", "url", 200, false);
     list.AddNote("", "", "", npLow, false);
     const std::string whole = FormatNotes(list);
-    for (std::size_t size : {std::size_t{1}, std::size_t{7}, std::size_t{24}, std::size_t{299},
-                             std::size_t{1} << 20}) {
+    for (std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{24},
+                             std::size_t{299}, std::size_t{1} << 20}) {
         SCOPED_TRACE(size);
         std::string joined;
         std::size_t largest = 0;
