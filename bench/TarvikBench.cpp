@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -86,11 +87,12 @@ struct DataSet {
         loadPath = (dir / "load.txt").string();
         savePath = (dir / "save.txt").string();
         floorPath = (dir / "floor.txt").string();
-        WriteFloor(loadPath);
+        WriteFlushed(loadPath);
     }
     ~DataSet() { std::filesystem::remove_all(dir); }
 
-    void WriteFloor(const std::string& path) const {
+    // The bytes written to `path` and flushed to disk.
+    void WriteFlushed(const std::string& path) const {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0 ||
             ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
@@ -98,6 +100,19 @@ struct DataSet {
             std::abort();
         }
         ::close(fd);
+    }
+
+    // The least a safe save of the bytes over `path` costs: a temporary beside it written and
+    // flushed, renamed over `path`, which holds a file of the same size (so that freeing the old
+    // file counts as it does for a save), and the folder flushed.
+    void WriteFloor(const std::string& path) const {
+        const std::string temp = path + ".floor-temp";
+        WriteFlushed(temp);
+        const int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (::rename(temp.c_str(), path.c_str()) != 0 || folder < 0 || ::fsync(folder) != 0) {
+            std::abort();
+        }
+        ::close(folder);
     }
 
     void Fill(NoteList& list) const {
@@ -191,28 +206,48 @@ void BM_LineSplitFloor(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.bytes.size()));
 }
 
+double MsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// Each save goes over a file of the same size, as a Ctrl+S after one edit does. The floor
+// (BM_WriteFloor's) runs between the saves, outside the timing, so that both meet the same
+// moments of a busy machine: `floor_ms` is its mean and `ratio` the saves' over it. With the
+// second argument 1 the list is sorted first, so that its order leads all over memory.
 void BM_SaveNotes(benchmark::State& state) {
     const DataSet& data = Data(state);
     NoteList list;
     data.Fill(list);
+    if (state.range(1) != 0) {
+        list.Sort();
+    }
     SettleHeap();
     NoReport report;
+    data.WriteFlushed(data.savePath);
+    data.WriteFlushed(data.floorPath);
+    double saveMs = 0;
+    double floorMs = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(WriteNotesFile(data.savePath, list, report));
+        saveMs += MsSince(start);
+        state.PauseTiming();
+        const auto floorStart = std::chrono::steady_clock::now();
+        data.WriteFloor(data.floorPath);
+        floorMs += MsSince(floorStart);
+        state.ResumeTiming();
     }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["floor_ms"] = floorMs / n;
+    state.counters["ratio"] = saveMs / floorMs;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.bytes.size()));
 }
 
-// The save writes a new temporary file and renames it over the old one, so the floor too writes
-// a file that does not exist yet: the same block allocation and the same fsync, without the
-// rename and the folder flush. Removing the previous floor file is left outside the timing, which
-// keeps the floor at the least the disk must do; the save does pay for dropping its old file.
 void BM_WriteFloor(benchmark::State& state) {
     const DataSet& data = Data(state);
+    data.WriteFlushed(data.floorPath);
     for (auto _ : state) {
-        state.PauseTiming();
-        std::filesystem::remove(data.floorPath);
-        state.ResumeTiming();
         data.WriteFloor(data.floorPath);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.bytes.size()));
@@ -428,7 +463,12 @@ void BM_MergeNotes(benchmark::State& state) {
 
 BENCHMARK(BM_LoadNotes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineSplitFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveNotes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveNotes)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortNotes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortSorted)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);

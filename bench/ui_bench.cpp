@@ -19,6 +19,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPixmap>
@@ -394,11 +395,11 @@ void SaveAgainstFloor(ui::TfrmTarvikMain& window, const std::function<void()>& s
         doc.btnSaveClick();
         Drain();
         save = std::min(save, Ms(Clock::now() - start));
+        // The event loop sleeps until something comes, as the program's own does.
         const double cpu = CpuMs();
-        const auto waitStart = Clock::now();
-        while (Clock::now() - waitStart < std::chrono::seconds(1)) {
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
+        QEventLoop rest;
+        QTimer::singleShot(1000, &rest, &QEventLoop::quit);
+        rest.exec();
         after = std::max(after, CpuMs() - cpu);
         floor = std::min(floor, SafeSaveFloor(floorDir, ReadAll(file)));
     }

@@ -85,28 +85,29 @@ void NoteArena::Expect(std::size_t bytes) {
     }
     // Without the chunk or the thread the notes come as they always did.
     try {
-        chunks_.push_back(Chunk::New(bytes));
+        chunks_.push_back(std::make_shared<Chunk>(Chunk::New(bytes)));
     } catch (const std::bad_alloc&) {
         return;
     }
-    heldBytes_ += chunks_.back().size;
+    heldBytes_ += chunks_.back()->size;
     usedInLast_ = 0;
-    expected_ = chunks_.back().bytes.get();
+    expected_ = chunks_.back()->bytes.get();
     try {
-        preparer_ = std::make_unique<Preparer>(chunks_.back().bytes.get(), chunks_.back().size);
+        preparer_ = std::make_unique<Preparer>(chunks_.back()->bytes.get(), chunks_.back()->size);
     } catch (const std::system_error&) {
     }
 }
 
 void NoteArena::EndExpected() {
     preparer_.reset();
-    if (expected_ == nullptr || chunks_.empty() || chunks_.back().bytes.get() != expected_) {
+    if (expected_ == nullptr || chunks_.empty() || chunks_.back()->bytes.get() != expected_) {
         expected_ = nullptr;
         return;
     }
     expected_ = nullptr;
-    // The huge pages past the last note go back to the system, made ready or not.
-    Chunk& last = chunks_.back();
+    // The huge pages past the last note go back to the system, made ready or not. A list sharing
+    // the chunk holds no note there.
+    Chunk& last = *chunks_.back();
     const std::size_t kept =
         std::max(kHugePage, (usedInLast_ + kHugePage - 1) / kHugePage * kHugePage);
     if (kept >= last.size) {
@@ -126,9 +127,13 @@ void Chunk::Release::operator()(char* bytes) const noexcept {
     }
 }
 
+std::size_t Chunk::SizeFor(std::size_t size) {
+    return size < kHugePage ? size : (size + kHugePage - 1) / kHugePage * kHugePage;
+}
+
 void Chunk::Free(char* bytes, std::size_t size) noexcept {
     if (bytes != nullptr) {
-        Release{size < kHugePage ? size : (size + kHugePage - 1) / kHugePage * kHugePage}(bytes);
+        Release{SizeFor(size)}(bytes);
     }
 }
 
@@ -136,7 +141,7 @@ Chunk Chunk::New(std::size_t size) {
     if (size < kHugePage) {
         return {std::unique_ptr<char[], Release>(new char[size], Release{size}), size};
     }
-    size = (size + kHugePage - 1) / kHugePage * kHugePage;
+    size = SizeFor(size);
     void* mapped = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE,
                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) {
@@ -162,17 +167,17 @@ char* NoteArena::TakeNewChunk(std::size_t size) {
     }
     if (size > kOwnChunk && !chunks_.empty()) {
         // Kept before the last chunk, which new notes go on filling.
-        Chunk own = Chunk::New(size);
-        char* room = own.bytes.get();
-        heldBytes_ += own.size;
+        auto own = std::make_shared<Chunk>(Chunk::New(size));
+        char* room = own->bytes.get();
+        heldBytes_ += own->size;
         chunks_.insert(chunks_.end() - 1, std::move(own));
         return room;
     }
-    chunks_.push_back(
-        Chunk::New(std::max(std::clamp(heldBytes_, kFirstChunk, kLargestChunk), size)));
-    heldBytes_ += chunks_.back().size;
+    chunks_.push_back(std::make_shared<Chunk>(
+        Chunk::New(std::max(std::clamp(heldBytes_, kFirstChunk, kLargestChunk), size))));
+    heldBytes_ += chunks_.back()->size;
     usedInLast_ = size;
-    return chunks_.back().bytes.get();
+    return chunks_.back()->bytes.get();
 }
 
 void NoteArena::Retire(const char* block) {
@@ -188,9 +193,9 @@ void NoteArena::CompactIfWasteful(std::span<const char*> blocks) {
         return;
     }
     EndExpected();
-    std::optional<Chunk> fresh;
+    std::shared_ptr<Chunk> fresh;
     try {
-        fresh.emplace(Chunk::New(std::max<std::size_t>(liveBytes_, 1)));
+        fresh = std::make_shared<Chunk>(Chunk::New(std::max<std::size_t>(liveBytes_, 1)));
     } catch (const std::bad_alloc&) {
         return;
     }
@@ -206,21 +211,44 @@ void NoteArena::CompactIfWasteful(std::span<const char*> blocks) {
     heldBytes_ = fresh->size;
     deadBytes_ = 0;
     chunks_.clear();
-    chunks_.push_back(std::move(*fresh));
+    chunks_.push_back(std::move(fresh));
+    shared_.clear();
+    sharedBytes_ = 0;
 }
 
 void NoteArena::Clear() {
     preparer_.reset();
     expected_ = nullptr;
     chunks_.clear();
+    shared_.clear();
     usedInLast_ = 0;
     heldBytes_ = 0;
+    sharedBytes_ = 0;
     liveBytes_ = 0;
     deadBytes_ = 0;
 }
 
+void NoteArena::Share(const NoteArena& source) {
+    if (&source == this) {
+        return;
+    }
+    std::vector<std::shared_ptr<Chunk>> shared;
+    shared.reserve(source.chunks_.size() + source.shared_.size());
+    shared.insert(shared.end(), source.chunks_.begin(), source.chunks_.end());
+    shared.insert(shared.end(), source.shared_.begin(), source.shared_.end());
+    Clear();
+    shared_.swap(shared);
+    sharedBytes_ = source.heldBytes_ + source.sharedBytes_;
+    // The room of notes the source retired lies in the chunks now shared: counted here too, so
+    // that a compaction lets them go once this arena's own notes would fit far smaller.
+    liveBytes_ = source.liveBytes_;
+    deadBytes_ = source.deadBytes_;
+}
+
 std::size_t NoteArena::BytesHeld() const {
-    return heldBytes_ + chunks_.capacity() * sizeof(Chunk);
+    return heldBytes_ + sharedBytes_ +
+           (chunks_.capacity() + shared_.capacity()) * sizeof(std::shared_ptr<Chunk>) +
+           (chunks_.size() + shared_.size()) * sizeof(Chunk);
 }
 
 }  // namespace tarvik

@@ -22,6 +22,8 @@ struct Chunk {
 
     // At least `size` bytes; mapped chunks are rounded up to whole huge pages.
     static Chunk New(std::size_t size);
+    // The size of the chunk New(size) gives.
+    static std::size_t SizeFor(std::size_t size);
     // The same bytes without an owner: Free with the same `size` gives them back.
     static char* Take(std::size_t size) { return New(size).bytes.release(); }
     static void Free(char* bytes, std::size_t size) noexcept;
@@ -46,7 +48,9 @@ struct ChunkAllocator {
 
 // Where the note list's blocks live (core/NoteBlock.h): back to back in chunks that grow with the
 // list. A block never moves until a compaction, which happens only on a Retire, so a note read
-// from the list stays valid while the list only grows and reorders.
+// from the list stays valid while the list only grows and reorders. A block is never written
+// again once stored, so arenas may share chunks: each keeps those it reads alive, and stores
+// only into chunks of its own.
 class NoteArena {
 public:
     NoteArena();
@@ -67,7 +71,8 @@ public:
     // Once more room lies unused than notes use, copies the blocks `blocks` points at, every
     // one the arena holds for a live note, into one fresh chunk and points them there.
     void CompactIfWasteful(std::span<const char*> blocks);
-    // Gives every chunk back: no block stays valid.
+    // Gives every chunk back: no block stays valid (for this arena; another that shares a chunk
+    // keeps it).
     void Clear();
     // About `bytes` of notes come next, all at once (a file being read): they get one chunk of
     // that size, whose pages a helper thread has the system make ready ahead of them, until
@@ -75,13 +80,17 @@ public:
     void Expect(std::size_t bytes);
     // The notes expected are in: the helper stops, and the chunk gives back what they left over.
     void EndExpected();
+    // Gives back its own chunks and holds every chunk of `source` instead, so that the blocks
+    // `source` holds stay valid here whatever becomes of `source`; new blocks go to chunks of
+    // this arena's own. Nothing changes should it fail.
+    void Share(const NoteArena& source);
     // The chunks and the list of them, used or not.
     std::size_t BytesHeld() const;
 
 private:
     char* TakeRoom(std::size_t size) {
-        if (!chunks_.empty() && chunks_.back().size - usedInLast_ >= size) {
-            char* room = chunks_.back().bytes.get() + usedInLast_;
+        if (!chunks_.empty() && chunks_.back()->size - usedInLast_ >= size) {
+            char* room = chunks_.back()->bytes.get() + usedInLast_;
             usedInLast_ += size;
             return room;
         }
@@ -89,10 +98,15 @@ private:
     }
     char* TakeNewChunk(std::size_t size);
 
-    std::vector<Chunk> chunks_;
+    // Shared so that a copy of the list can keep reading its blocks (Share).
+    std::vector<std::shared_ptr<Chunk>> chunks_;
+    // Chunks of other arenas that blocks of this one's notes lie in; never stored into, since
+    // their owner may go on filling them.
+    std::vector<std::shared_ptr<Chunk>> shared_;
     // The chunk new notes go to is the last one; this much of it is taken.
     std::size_t usedInLast_ = 0;
     std::size_t heldBytes_ = 0;
+    std::size_t sharedBytes_ = 0;
     std::size_t liveBytes_ = 0;
     std::size_t deadBytes_ = 0;
     // The chunk Expect made and the thread making its pages ready; stopped before any chunk goes.

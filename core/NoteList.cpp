@@ -205,6 +205,25 @@ void NoteList::Clear() {
     views_.Reset(true, IRowView::Reset::Rebuilt);
 }
 
+void NoteList::ShareNotes(const NoteList& source) {
+    if (&source == this) {
+        return;
+    }
+    BlockOrder order(source.notes_);
+    decltype(firsts_) firsts(source.firsts_);
+    const Rebuild rebuild(*this);
+    arena_.Share(source.arena_);
+    notes_.swap(order);
+    firsts_.swap(firsts);
+    NotesGoStale();
+    order_ = source.order_;
+    if (views_.Any()) {
+        for (int i = 0; i < Count(); ++i) {
+            views_.AppendedInRebuild(i);
+        }
+    }
+}
+
 void NoteList::Sort() {
     SortInto(nullptr);
 }

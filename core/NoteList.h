@@ -73,6 +73,11 @@ public:
     // speed of one byte each, however many notes there are.
     int FindText(int start, const std::array<bool, 256>& mayStart,
                  const std::function<bool(std::string_view)>& matches) const;
+    // Hands `take` every note in the list's order until it gives false. Blocks are asked for a
+    // few notes ahead: after a sort the order leads all over memory, and a note read only when
+    // its turn comes would wait for memory nearly every time.
+    template <typename Take>
+    void ForEachNote(Take&& take) const;
     // Puts `note` in place of note i. The note may be read from this list itself.
     void Replace(int i, NoteView note);
 
@@ -110,6 +115,12 @@ public:
     // Goes up with every change of the notes or of their order, so that a reader can tell that
     // what it read before still stands without reading it again.
     std::uint64_t Generation() const { return views_.Changes(); }
+
+    // Becomes a copy of `source`, rebuilt as one reset, that shares the blocks of its notes
+    // rather than copying their bytes, so that it costs a copy of the order alone. Whatever
+    // either list does afterwards leaves the other as it was; a shared chunk is given back when
+    // neither uses it. Nothing changes should it fail.
+    void ShareNotes(const NoteList& source);
 
     void Reserve(std::size_t n);
     // About `bytes` of notes are appended next, all at once (a file read): their room is made
@@ -152,5 +163,24 @@ private:
     std::shared_ptr<std::uint64_t> changes_ = std::make_shared<std::uint64_t>(0);
 #endif
 };
+
+template <typename Take>
+void NoteList::ForEachNote(Take&& take) const {
+    constexpr std::size_t kAhead = 8;
+    const std::size_t n = notes_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) {
+            __builtin_prefetch(notes_[i + kAhead]);
+            __builtin_prefetch(notes_[i + kAhead] + 64);
+        }
+        NoteView note = block::Read(notes_[i]);
+#if TARVIK_CHECKED
+        note.Stamp(changes_);
+#endif
+        if (!take(static_cast<const NoteView&>(note))) {
+            return;
+        }
+    }
+}
 
 }  // namespace tarvik

@@ -7,9 +7,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -174,58 +179,179 @@ TNotePriority ParsePriority(std::string_view field) {
     return static_cast<TNotePriority>(static_cast<std::uint32_t>(*value) & 0xFFu);
 }
 
-// Hands `put` the pieces of a note's line as the file holds it: text, comment, link and priority
-// in decimal, each but the last followed by the field delimiter, then CR LF.
-template <class Put>
-void PutLine(const NoteView& n, Put&& put) {
+// A priority in decimal. By hand: a save formats a million of them, nearly all one digit.
+struct PriorityText {
     char digits[3];
-    const char* end = std::to_chars(digits, digits + sizeof digits, unsigned{n.Priority}).ptr;
+    std::size_t size;
+
+    explicit PriorityText(TNotePriority priority) {
+        const unsigned value = priority;
+        if (value < 10) {
+            digits[0] = static_cast<char>('0' + value);
+            size = 1;
+        } else {
+            size = static_cast<std::size_t>(
+                std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+        }
+    }
+    std::string_view View() const { return {digits, size}; }
+};
+
+// Hands `put` the pieces of a note's line as the file holds it: text, comment, link and priority
+// in decimal, each but the last followed by the field delimiter, then CR LF. Always inlined, so
+// that summing the pieces' sizes folds to a few additions and copying them to a few moves.
+template <class Put>
+[[gnu::always_inline]] inline void PutLine(const NoteView& n, const PriorityText& priority,
+                                           Put&& put) {
     put(std::string_view(n.Note));
     put(kFieldDelimiter);
     put(std::string_view(n.Comment));
     put(kFieldDelimiter);
     put(std::string_view(n.URL));
     put(kFieldDelimiter);
-    put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    put(priority.View());
     put(std::string_view("\r\n"));
 }
 
-std::size_t LineSize(const NoteView& n) {
+[[gnu::always_inline]] inline std::size_t LineSize(const NoteView& n,
+                                                   const PriorityText& priority) {
     std::size_t size = 0;
-    PutLine(n, [&size](std::string_view piece) { size += piece.size(); });
+    PutLine(n, priority, [&size](std::string_view piece) { size += piece.size(); });
     return size;
 }
 
-// Gathers note lines in one reused buffer and hands it on whenever the next line would not fit,
-// so that writing a large list costs a few big writes and no memory the size of the file. A
-// line is copied in one go, piece after piece; only a line larger than the whole buffer goes
-// piece by piece, and a piece larger than the buffer is handed on by itself.
+// Hands pieces to a sink on a thread of its own, one piece at a time, so that the next piece is
+// formed while the last one is written: the system's copy of a piece into its cache costs about
+// as much as forming it. The sink sees the pieces in order, never two at once.
+class WriteBehind {
+public:
+    explicit WriteBehind(const ContentSink& sink) : sink_(sink) {}
+    WriteBehind(const WriteBehind&) = delete;
+    WriteBehind& operator=(const WriteBehind&) = delete;
+    ~WriteBehind() {
+        if (thread_.joinable()) {
+            {
+                const std::lock_guard lock(mutex_);
+                stop_ = true;
+            }
+            changed_.notify_all();
+            thread_.join();
+        }
+    }
+
+    // Waits for the piece handed before, then hands on `piece`, whose bytes must stay as they are
+    // until the next Hand or Wait. Gives the first non-zero value the sink gave so far; the sink
+    // is not called again once it gave one.
+    int Hand(std::string_view piece) {
+        if (const int err = Wait(); err != 0) {
+            return err;
+        }
+        if (!thread_.joinable()) {
+            thread_ = std::thread([this] { Run(); });
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            piece_ = piece;
+            pending_ = true;
+        }
+        changed_.notify_all();
+        return 0;
+    }
+
+    // Waits for the piece in hand; the first non-zero value the sink gave so far. What the sink
+    // threw is thrown here.
+    int Wait() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !pending_; });
+        if (thrown_) {
+            std::rethrow_exception(std::exchange(thrown_, nullptr));
+        }
+        return error_;
+    }
+
+private:
+    void Run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return pending_ || stop_; });
+            if (!pending_) {
+                return;
+            }
+            const std::string_view piece = piece_;
+            lock.unlock();
+            int err = 0;
+            std::exception_ptr thrown;
+            try {
+                err = sink_(piece);
+            } catch (...) {
+                thrown = std::current_exception();
+            }
+            lock.lock();
+            error_ = err;
+            thrown_ = thrown;
+            pending_ = false;
+            changed_.notify_all();
+        }
+    }
+
+    const ContentSink& sink_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string_view piece_;
+    bool pending_ = false;
+    bool stop_ = false;
+    int error_ = 0;
+    std::exception_ptr thrown_;
+    std::thread thread_;
+};
+
+// Gathers note lines in a reused buffer and hands it on whenever the next line would not fit,
+// so that writing a large list costs a few big writes and no memory the size of the file. Two
+// buffers take turns: one is written behind (WriteBehind) while the next is filled. A line is
+// copied in one go, piece after piece; only a line larger than a whole buffer goes piece by
+// piece, and a piece larger than a buffer is handed on by itself.
 class PieceWriter {
 public:
     PieceWriter(const ContentSink& sink, std::size_t size)
-        : sink_(sink), buffer_(std::make_unique_for_overwrite<char[]>(size)), size_(size) {}
+        : sink_(sink),
+          buffer_(std::make_unique_for_overwrite<char[]>(size)),
+          size_(size),
+          behind_(sink) {}
 
     int Error() const { return error_; }
 
     void PutNote(const NoteView& n) {
-        const std::size_t line = LineSize(n);
+        const PriorityText priority(n.Priority);
+        const std::size_t line = LineSize(n, priority);
         if (line > size_ - used_) {
             Flush();
         }
         if (line <= size_ - used_) {
             char* out = buffer_.get() + used_;
-            PutLine(n, [&out](std::string_view piece) {
+            PutLine(n, priority, [&out](std::string_view piece) {
                 std::memcpy(out, piece.data(), piece.size());
                 out += piece.size();
             });
             used_ += line;
             return;
         }
-        PutLine(n, [this](std::string_view piece) { Put(piece); });
+        PutLine(n, priority, [this](std::string_view piece) { Put(piece); });
     }
 
+    // Hands on what is left and waits until every piece is written.
     int Finish() {
+        if (!handedAny_) {
+            // All of it in one piece: no thread to write it behind.
+            if (used_ != 0 && error_ == 0) {
+                error_ = sink_(std::string_view(buffer_.get(), used_));
+            }
+            used_ = 0;
+            return error_;
+        }
         Flush();
+        if (error_ == 0) {
+            error_ = behind_.Wait();
+        }
         return error_;
     }
 
@@ -235,8 +361,10 @@ private:
             Flush();
         }
         if (piece.size() > size_) {
+            // Written before it returns: the piece may be the caller's own bytes.
+            Hand(piece);
             if (error_ == 0) {
-                error_ = sink_(piece);
+                error_ = behind_.Wait();
             }
             return;
         }
@@ -244,18 +372,34 @@ private:
         used_ += piece.size();
     }
 
+    // The filled buffer goes to be written, and the one written before is filled next.
     void Flush() {
-        if (used_ != 0 && error_ == 0) {
-            error_ = sink_(std::string_view(buffer_.get(), used_));
+        if (used_ != 0) {
+            Hand(std::string_view(buffer_.get(), used_));
+            if (!spare_) {
+                spare_ = std::make_unique_for_overwrite<char[]>(size_);
+            }
+            std::swap(buffer_, spare_);
         }
         used_ = 0;
     }
 
+    void Hand(std::string_view piece) {
+        if (error_ == 0) {
+            error_ = behind_.Hand(piece);
+            handedAny_ = true;
+        }
+    }
+
     const ContentSink& sink_;
     std::unique_ptr<char[]> buffer_;
+    std::unique_ptr<char[]> spare_;
     std::size_t size_;
     std::size_t used_ = 0;
     int error_ = 0;
+    bool handedAny_ = false;
+    // Last, so that it is gone, and its piece written, before the buffers go.
+    WriteBehind behind_;
 };
 
 void ReportFileError(IFileErrorReport& report, std::string_view caption,
@@ -396,7 +540,8 @@ FileEncoding ParseNotes(std::string_view data, NoteList& list) {
 std::string FormatNotes(const NoteList& list, bool byteOrderMark) {
     std::size_t total = 0;
     for (int i = 0; i < list.Count(); ++i) {
-        total += LineSize(list.Item(i));
+        const NoteView n = list.Item(i);
+        total += LineSize(n, PriorityText(n.Priority));
     }
     std::string out;
     out.reserve(total + kUtf8ByteOrderMark.size());
@@ -412,9 +557,10 @@ std::string FormatNotes(const NoteList& list, bool byteOrderMark) {
 
 int StreamNotes(const NoteList& list, const ContentSink& sink, std::size_t pieceSize) {
     PieceWriter writer(sink, std::max<std::size_t>(pieceSize, 1));
-    for (int i = 0; i < list.Count() && writer.Error() == 0; ++i) {
-        writer.PutNote(list.Item(i));
-    }
+    list.ForEachNote([&writer](const NoteView& note) {
+        writer.PutNote(note);
+        return writer.Error() == 0;
+    });
     return writer.Finish();
 }
 

@@ -25,6 +25,7 @@ public:
         }
     }
 
+    bool Any() const { return !views_.empty(); }
     // Whether the views hear of single changes now: there are some, and no rebuild is running.
     bool On() const { return !views_.empty() && rebuilding_ == 0; }
     // Hands each view and the list to `call`, when single changes are heard.

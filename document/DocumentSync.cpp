@@ -69,9 +69,10 @@ DiskRead ReadSettled(const std::string& path) {
     return out;
 }
 
+// A copy that shares the list's blocks: the cost of its order alone, however long the texts.
 std::shared_ptr<NoteList> CopyOf(const NoteList& notes) {
     auto copy = std::make_shared<NoteList>();
-    CopyNotes(notes, *copy);
+    copy->ShareNotes(notes);
     return copy;
 }
 

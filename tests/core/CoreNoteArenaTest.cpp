@@ -2,6 +2,7 @@
 #include <malloc.h>
 
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <random>
 #include <string>
@@ -199,4 +200,66 @@ TEST(CoreNoteArena, ReplacedAndDeletedRoomIsReclaimed) {
             EXPECT_LE(list.BytesHeld(), 3 * texts + (4 << 20)) << step;
         }
     }
+}
+
+// A copy that shares the blocks costs the order alone, and reads its own notes whatever the
+// other list does afterwards: appends into the tail of a shared chunk, replaces and deletes
+// enough to compact, or going away; the copy's own changes leave the other list alone too.
+TEST(CoreNoteArena, ASharingCopyCostsItsOrderAndStaysItself) {
+    std::vector<TNote> notes;
+    for (int i = 0; i < 5000; ++i) {
+        notes.push_back({"note " + std::to_string(i), i % 2 == 0 ? "comment" : "", "",
+                         static_cast<TNotePriority>(i % 3)});
+    }
+    // One in a chunk of its own, mapped apart.
+    notes.insert(notes.begin() + 7, TNote{std::string(3'000'000, 'b'), "big", "", npLow});
+    auto source = std::make_unique<NoteList>();
+    for (const TNote& n : notes) {
+        source->AppendNote(n.Note, n.Comment, n.URL, n.Priority);
+    }
+    const std::vector<std::string> texts = test::NoteTexts(*source);
+
+    NoteList copy;
+    const std::size_t allocationsBefore = g_allocations;
+    const std::size_t bytesBefore = BytesInUse();
+    copy.ShareNotes(*source);
+    EXPECT_LE(g_allocations - allocationsBefore, 4u);
+    EXPECT_LE(BytesInUse() - bytesBefore, notes.size() * sizeof(void*) + 4096);
+    EXPECT_EQ(copy.Item(7).Note.data(), source->Item(7).Note.data());
+    // A view hears one rebuild, with every note.
+    {
+        test::FakeRowView view;
+        NoteList shown(&view);
+        shown.AppendNote("replaced by the rebuild", "", "", npNormal);
+        shown.ShareNotes(*source);
+        EXPECT_EQ(view.rows, texts);
+        EXPECT_EQ(view.log.size(), 2u);
+    }
+
+    for (int i = 0; i < 200; ++i) {
+        source->AppendNote("appended " + std::to_string(i), "", "", npHigh);
+    }
+    source->Replace(0, TNote{"replaced", "", "", npNormal});
+    for (int i = source->Count() - 1; i >= 100; --i) {
+        source->Delete(i);
+    }
+    source->Delete(7);
+    for (int i = 0; i < copy.Count(); ++i) {
+        ASSERT_EQ(copy.Item(i), notes[static_cast<std::size_t>(i)]) << i;
+    }
+
+    const std::vector<std::string> sourceTexts = test::NoteTexts(*source);
+    copy.Insert(1, TNote{"inserted", "", "", npHigh});
+    copy.Replace(3, TNote{"edited", "", "", npNormal});
+    for (int i = copy.Count() - 1; i >= 3000; --i) {
+        copy.Delete(i);
+    }
+    EXPECT_EQ(test::NoteTexts(*source), sourceTexts);
+
+    source.reset();
+    std::vector<std::string> expected(texts.begin(), texts.begin() + 2999);
+    expected.insert(expected.begin() + 1, "inserted");
+    expected[3] = "edited";
+    EXPECT_EQ(test::NoteTexts(copy), expected);
+    EXPECT_EQ(copy.Item(8).Comment, "big");
 }

@@ -5,14 +5,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/NoteBlock.h"
@@ -422,8 +426,8 @@ TEST_F(CoreNotesFile, StreamedPiecesJoinIntoTheFormattedBytes) {
     list.AddNote(std::string(300, 'L'), "comment", "url", 200, false);
     list.AddNote("", "", "", npLow, false);
     const std::string whole = FormatNotes(list);
-    for (std::size_t size : {std::size_t{1}, std::size_t{7}, std::size_t{24}, std::size_t{299},
-                             std::size_t{1} << 20}) {
+    for (std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{24},
+                             std::size_t{299}, std::size_t{1} << 20}) {
         SCOPED_TRACE(size);
         std::string joined;
         std::size_t largest = 0;
@@ -453,6 +457,31 @@ TEST_F(CoreNotesFile, StreamStopsAtTheFirstRefusedPiece) {
                   list, [&calls](std::string_view) { return ++calls == 3 ? ENOSPC : 0; }, 64),
               ENOSPC);
     EXPECT_EQ(calls, 3);
+}
+
+// The pieces are written on a thread of their own while the next ones are formed: the sink is
+// still called once at a time, in order, and what it throws leaves the stream there.
+TEST_F(CoreNotesFile, StreamHandsPiecesOneAtATimeAndPassesOnWhatTheSinkThrows) {
+    NoteList list;
+    for (int i = 0; i < 200; ++i) {
+        list.AddNote("note " + std::to_string(i), "c", "u", npNormal, false);
+    }
+    std::atomic<int> inside = 0;
+    int calls = 0;
+    std::string joined;
+    const auto sink = [&](std::string_view piece) {
+        EXPECT_EQ(++inside, 1);
+        joined.append(piece);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        --inside;
+        if (++calls == 5) {
+            throw std::runtime_error("refused");
+        }
+        return 0;
+    };
+    EXPECT_THROW(StreamNotes(list, sink, 64), std::runtime_error);
+    EXPECT_EQ(calls, 5);
+    EXPECT_TRUE(FormatNotes(list).starts_with(joined));
 }
 
 TEST_F(CoreNotesFile, FileErrorsAreReportedUnderTheirCaption) {
