@@ -202,9 +202,10 @@ TEST(CoreNoteArena, ReplacedAndDeletedRoomIsReclaimed) {
     }
 }
 
-// A copy that shares the blocks costs the order alone, and reads its own notes whatever the
-// other list does afterwards: appends into the tail of a shared chunk, replaces and deletes
-// enough to compact, or going away; the copy's own changes leave the other list alone too.
+// A copy that shares the blocks costs the order alone (a pointer and a first byte a note), and
+// reads its own notes whatever the other list does afterwards: appends into the tail of a shared
+// chunk, replaces and deletes enough to compact, or going away; the copy's own changes leave the
+// other list alone too.
 TEST(CoreNoteArena, ASharingCopyCostsItsOrderAndStaysItself) {
     std::vector<TNote> notes;
     for (int i = 0; i < 5000; ++i) {
@@ -224,7 +225,7 @@ TEST(CoreNoteArena, ASharingCopyCostsItsOrderAndStaysItself) {
     const std::size_t bytesBefore = BytesInUse();
     copy.ShareNotes(*source);
     EXPECT_LE(g_allocations - allocationsBefore, 4u);
-    EXPECT_LE(BytesInUse() - bytesBefore, notes.size() * sizeof(void*) + 4096);
+    EXPECT_LE(BytesInUse() - bytesBefore, notes.size() * (sizeof(void*) + 1) + 4096);
     EXPECT_EQ(copy.Item(7).Note.data(), source->Item(7).Note.data());
     // A view hears one rebuild, with every note.
     {
