@@ -259,4 +259,11 @@ std::size_t CharBoundary(std::string_view text, std::size_t limit, TextEncoding 
     return limit;
 }
 
+std::string ConvertText(std::string_view text, TextEncoding from, TextEncoding to) {
+    if (from == to) {
+        return std::string(text);
+    }
+    return to == TextEncoding::Utf8 ? Windows1251ToUtf8(text) : Utf8ToWindows1251(text);
+}
+
 }  // namespace tarvik

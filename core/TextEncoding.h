@@ -58,6 +58,9 @@ std::string Windows1251ToUtf8(std::string_view bytes);
 // sequence, becomes "?".
 std::string Utf8ToWindows1251(std::string_view utf8);
 
+// `text`, read in `from`, written in `to`: the same bytes when the two are one.
+std::string ConvertText(std::string_view text, TextEncoding from, TextEncoding to);
+
 // The length of the valid UTF-8 sequence that starts at text[at] (1 for ASCII), or 0 when none
 // does.
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t at);

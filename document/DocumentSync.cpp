@@ -84,8 +84,8 @@ std::shared_ptr<NoteList> InEncoding(const std::shared_ptr<NoteList>& notes, Tex
     if (from == to) {
         return notes;
     }
-    const auto convert = to == TextEncoding::Utf8 ? &Windows1251ToUtf8 : &Utf8ToWindows1251;
-    const auto back = to == TextEncoding::Utf8 ? &Utf8ToWindows1251 : &Windows1251ToUtf8;
+    const auto convert = [from, to](std::string_view text) { return ConvertText(text, from, to); };
+    const auto back = [from, to](std::string_view text) { return ConvertText(text, to, from); };
     auto out = std::make_shared<NoteList>();
     for (int i = 0; i < notes->Count(); ++i) {
         const NoteView note = notes->Item(i);

@@ -27,7 +27,7 @@ void EncodingStep::Convert(NoteList& notes, INotesView& view, TextEncoding from,
     if (from == to) {
         return;
     }
-    const auto convert = to == TextEncoding::Utf8 ? &Windows1251ToUtf8 : &Utf8ToWindows1251;
+    const auto convert = [from, to](std::string_view text) { return ConvertText(text, from, to); };
     const int selected = view.SelectedRow();
     {
         const NoteList::Rebuild rebuild(notes);
