@@ -360,25 +360,32 @@ void BM_SortWordsScaling(benchmark::State& state) {
         (static_cast<double>(n) * std::log2(static_cast<double>(n)));
 }
 
+using PlainViews = std::vector<std::pair<TNotePriority, std::string_view>>;
+
+// A sort's floor: each iteration sorts a fresh copy of `plain` with std::sort.
+void SortPlainViews(benchmark::State& state, const PlainViews& plain) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        PlainViews work = plain;
+        state.ResumeTiming();
+        std::sort(work.begin(), work.end());
+        benchmark::DoNotOptimize(work.data());
+    }
+}
+
 // The floor of BM_SortWordsScaling: the same priorities and texts, in the same order, as plain
 // views sorted by std::sort.
 void BM_StdSortFloorWords(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     NoteList list;
     FillWords(list, n);
-    std::vector<std::pair<TNotePriority, std::string_view>> plain;
+    PlainViews plain;
     plain.reserve(n);
     for (int k = 0; k < list.Count(); ++k) {
         const NoteView note = list.Item(k);
         plain.emplace_back(note.Priority, note.Note);
     }
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::vector<std::pair<TNotePriority, std::string_view>> work = plain;
-        state.ResumeTiming();
-        std::sort(work.begin(), work.end());
-        benchmark::DoNotOptimize(work.data());
-    }
+    SortPlainViews(state, plain);
 }
 
 // The undo and the redo of a Sort of n word-shaped notes, as the list does them: the order the
@@ -399,17 +406,11 @@ void BM_SortUndoRedoWords(benchmark::State& state) {
 // by std::sort.
 void BM_StdSortFloor(benchmark::State& state) {
     const DataSet& data = Data(state);
-    std::vector<std::pair<TNotePriority, std::string_view>> plain;
+    PlainViews plain;
     for (const auto& n : data.notes) {
         plain.emplace_back(n.Priority, n.Note);
     }
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::vector<std::pair<TNotePriority, std::string_view>> work = plain;
-        state.ResumeTiming();
-        std::sort(work.begin(), work.end());
-        benchmark::DoNotOptimize(work.data());
-    }
+    SortPlainViews(state, plain);
 }
 
 }  // namespace
