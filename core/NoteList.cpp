@@ -310,35 +310,40 @@ void NoteList::SortKnown(std::vector<int>* from) {
     const bool one = order_.Known() == OrderKnowledge::State::OneOutOfOrder;
     const int x = one ? order_.OutOfOrder() : -1;
     const TieBits& ties = order_.Ties();
+    const OutOfOrderPlace place = one ? FindPlaceOf(x) : OutOfOrderPlace{};
     // Large enough to be mapped apart: its pages would otherwise be faulted in afresh each time.
     const Chunk room = Chunk::New(n * sizeof(Slot));
     const std::span<Slot> ranked(reinterpret_cast<Slot*>(room.bytes.get()), n);
-    // The others' ranks leave room between them for the note out of order: 2r + 2.
-    const auto rankOthers = [&] {
-        std::uint64_t rank = 0;
+    // Every rank from the least to the greatest is taken: the others after the note out of
+    // order move up one to make room for it, unless it equals one of them.
+    const auto rank = [&] {
+        std::uint64_t r = 0;
+        std::uint64_t there = 0;
         std::size_t ordered = 0;
+        const bool makeRoom = one && !place.equal;
         for (std::size_t k = 0; k < n; ++k) {
             if (static_cast<int>(k) != x) {
-                rank += ordered > 0 && !ties.Get(ordered) ? 1 : 0;
-                ranked[k].ranked = RankedSlot(one ? 2 * rank + 2 : rank, static_cast<std::uint32_t>(k));
+                r += ordered > 0 && !ties.Get(ordered) ? 1 : 0;
+                const bool after = static_cast<int>(ordered) >= place.before;
+                there = static_cast<int>(ordered) == place.before ? r : there;
+                ranked[k].ranked =
+                    RankedSlot(makeRoom && after ? r + 1 : r, static_cast<std::uint32_t>(k));
                 ++ordered;
             }
         }
+        if (one) {
+            const bool last = place.before == static_cast<int>(ordered);
+            ranked[static_cast<std::size_t>(x)].ranked =
+                RankedSlot(last ? r + 1 : there, static_cast<std::uint32_t>(x));
+        }
     };
-    rankOthers();
-    const std::uint64_t own =
-        one ? RankedSlot(RankAmongOthers(ranked, x), static_cast<std::uint32_t>(x)) : 0;
-    if (one) {
-        ranked[static_cast<std::size_t>(x)].ranked = own;
-    }
+    rank();
+    const RankShape shape{one ? RankShape::Kind::OneOff : RankShape::Kind::Sorted, x};
     std::uint64_t steps = 0;
     lastSort_.way = SortReport::Way::Steps;
-    if (!RankSteps(ranked, !one, steps, SortBudget(n))) {
+    if (!RankSteps(ranked, shape, steps, SortBudget(n))) {
         // Only here can notes that compare equal end up in another order than the steps'.
-        rankOthers();
-        if (one) {
-            ranked[static_cast<std::size_t>(x)].ranked = own;
-        }
+        rank();
         std::stable_sort(ranked.begin(), ranked.end(),
                          [](const Slot l, const Slot r) { return RankOf(l) < RankOf(r); });
         lastSort_.way = SortReport::Way::Stable;
@@ -392,9 +397,9 @@ void NoteList::TakeOrder(std::span<SortedBlocks::Slot> ranked) {
     }
 }
 
-// Note x's rank among the others, which are ranked 2r + 2: theirs where it equals one of them,
-// otherwise one between, found by a binary search whose comparisons are counted.
-std::uint32_t NoteList::RankAmongOthers(std::span<const SortedBlocks::Slot> ranked, int x) {
+// Where note x goes among the others: before the first of them that does not sort before it,
+// found by a binary search whose comparisons are counted, and whether it equals that one.
+NoteList::OutOfOrderPlace NoteList::FindPlaceOf(int x) {
     const int others = Count() - 1;
     const auto other = [&](int k) { return k < x ? k : k + 1; };
     const NoteView note = block::SortedPart(notes_[static_cast<std::size_t>(x)]);
@@ -402,7 +407,6 @@ std::uint32_t NoteList::RankAmongOthers(std::span<const SortedBlocks::Slot> rank
         ++lastSort_.comparisons;
         return CompareNotes(block::SortedPart(notes_[static_cast<std::size_t>(other(k))]), note);
     };
-    // The first of the others that does not sort before the note.
     int lo = 0;
     int hi = others;
     while (lo < hi) {
@@ -413,11 +417,7 @@ std::uint32_t NoteList::RankAmongOthers(std::span<const SortedBlocks::Slot> rank
             hi = mid;
         }
     }
-    if (lo == others) {
-        return static_cast<std::uint32_t>(RankOf(ranked[static_cast<std::size_t>(other(lo - 1))]) + 1);
-    }
-    const auto there = static_cast<std::uint32_t>(RankOf(ranked[static_cast<std::size_t>(other(lo))]));
-    return compareWith(lo) == 0 ? there : there - 1;
+    return {lo, lo < others && compareWith(lo) == 0};
 }
 
 void NoteList::Insert(int index, NoteView note) {

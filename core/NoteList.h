@@ -136,7 +136,11 @@ private:
     bool PlaceOutOfOrder(std::vector<int>* from);
     void SortAll(std::vector<int>* from);
     void SortKnown(std::vector<int>* from);
-    std::uint32_t RankAmongOthers(std::span<const SortedBlocks::Slot> ranked, int x);
+    struct OutOfOrderPlace {
+        int before = -1;
+        bool equal = false;
+    };
+    OutOfOrderPlace FindPlaceOf(int x);
     void TakeOrder(std::span<SortedBlocks::Slot> ranked);
     // Takes the note at `from` to `to` with no checks, announced.
     void MoveNote(int from, int to);

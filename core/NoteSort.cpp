@@ -5,10 +5,13 @@
 #include <bit>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -385,17 +388,324 @@ void Rank(std::span<const char* const> blocks, Slot* slots) {
     }
 }
 
+using Shape = RankShape;
+
 struct Range {
     std::ptrdiff_t first;
     std::ptrdiff_t last;
+    Shape shape;
 };
 
-// Hoare's partition of r with its middle note as pivot; the order it leaves equal notes in is
-// part of the program's visible behaviour, so the steps must stay exactly these, comparison for
-// comparison. Leaves in i and j where the right part starts and the left one ends. Says false,
-// leaving the notes in no useful order, once `counted` reaches `budget`.
-bool Partition(Slot* s, Range r, bool sorted, std::uint64_t& counted, std::uint64_t budget,
-               std::ptrdiff_t& i, std::ptrdiff_t& j) {
+bool Known(const Shape& s) {
+    return s.kind != Shape::Kind::Unknown;
+}
+
+std::ptrdiff_t OddOf(const Shape& s) {
+    return s.kind == Shape::Kind::OneOff ? s.odd : -1;
+}
+
+// The notes being sorted, as the steps see them.
+struct InPlace {
+    Slot* s;
+    std::uint64_t Rank(std::ptrdiff_t q) const { return RankOf(s[q]); }
+    void Swap(std::ptrdiff_t a, std::ptrdiff_t b) const { std::swap(s[a], s[b]); }
+};
+
+// The ranks 0..m-1 in increasing order but for rank r, which stands at `odd`: how a range of
+// unequal notes sorted but for one looks to the steps, whatever its notes. What the steps
+// exchange in it is kept aside, so that their comparisons can be counted without the notes.
+class Pattern {
+public:
+    Pattern(std::ptrdiff_t odd, std::uint64_t r) : odd_(odd), r_(r) {}
+
+    std::uint64_t Rank(std::ptrdiff_t q) const {
+        for (const auto& [at, rank] : changed_) {
+            if (at == q) {
+                return rank;
+            }
+        }
+        if (q == odd_) {
+            return r_;
+        }
+        const auto b = static_cast<std::uint64_t>(q > odd_ ? q - 1 : q);
+        return b >= r_ ? b + 1 : b;
+    }
+    void Swap(std::ptrdiff_t a, std::ptrdiff_t b) {
+        const std::uint64_t ra = Rank(a);
+        const std::uint64_t rb = Rank(b);
+        Set(a, rb);
+        Set(b, ra);
+    }
+
+private:
+    void Set(std::ptrdiff_t q, std::uint64_t rank) {
+        for (auto& [at, r] : changed_) {
+            if (at == q) {
+                r = rank;
+                return;
+            }
+        }
+        changed_.emplace_back(q, rank);
+    }
+
+    std::ptrdiff_t odd_;
+    std::uint64_t r_;
+    std::vector<std::pair<std::ptrdiff_t, std::uint64_t>> changed_;
+};
+
+// The first place in [from, to] whose rank is not below p, where the ranks do not decrease but
+// for the one at `odd` (which may lie outside); to + 1 when there is none. The next place is
+// looked at first: in a stretch of equal notes that is where the scan stops.
+template <class A>
+std::ptrdiff_t FirstNotBelow(const A& a, std::ptrdiff_t from, std::ptrdiff_t to, std::ptrdiff_t odd,
+                             std::uint64_t p) {
+    const auto search = [&](std::ptrdiff_t lo, std::ptrdiff_t hi) {
+        if (lo <= hi && a.Rank(lo) >= p) {
+            return lo;
+        }
+        std::ptrdiff_t end = hi + 1;
+        while (lo < end) {
+            const std::ptrdiff_t mid = lo + (end - lo) / 2;
+            if (a.Rank(mid) < p) {
+                lo = mid + 1;
+            } else {
+                end = mid;
+            }
+        }
+        return lo;
+    };
+    if (odd < from || odd > to) {
+        return search(from, to);
+    }
+    std::ptrdiff_t q = search(from, odd - 1);
+    if (q < odd) {
+        return q;
+    }
+    q = search(odd + 1, to);
+    return a.Rank(odd) >= p ? odd : q;
+}
+
+// The last place in [from, to] whose rank is not above p, as above; from - 1 when there is none.
+template <class A>
+std::ptrdiff_t LastNotAbove(const A& a, std::ptrdiff_t from, std::ptrdiff_t to, std::ptrdiff_t odd,
+                            std::uint64_t p) {
+    const auto search = [&](std::ptrdiff_t lo, std::ptrdiff_t hi) {
+        if (lo <= hi && a.Rank(hi) <= p) {
+            return hi;
+        }
+        std::ptrdiff_t end = hi + 1;
+        while (lo < end) {
+            const std::ptrdiff_t mid = lo + (end - lo) / 2;
+            if (a.Rank(mid) <= p) {
+                lo = mid + 1;
+            } else {
+                end = mid;
+            }
+        }
+        return lo - 1;
+    };
+    if (odd < from || odd > to) {
+        return search(from, to);
+    }
+    std::ptrdiff_t q = search(odd + 1, to);
+    if (q > odd) {
+        return q;
+    }
+    q = search(from, odd - 1);
+    return a.Rank(odd) <= p ? odd : q;
+}
+
+// Hoare's partition of a range whose shape is known, comparison for comparison as Partition
+// makes it, with a budget far from spent. Between two exchanges the scans pass over places that
+// no exchange of this partition has touched yet, which keep the range's shape: there each scan
+// finds where it stops by a binary search, and counts the places it passed. What is exchanged
+// between unequal notes is added to `moved`.
+template <class A>
+void KnownPartition(A& a, const Range& r, std::uint64_t& counted, std::ptrdiff_t& i,
+                    std::ptrdiff_t& j, std::vector<std::ptrdiff_t>& moved) {
+    const std::ptrdiff_t odd = OddOf(r.shape);
+    const std::uint64_t pivot = a.Rank(r.first + (r.last - r.first) / 2);
+    i = r.first;
+    j = r.last;
+    do {
+        const std::ptrdiff_t i0 = i;
+        i = FirstNotBelow(a, i, j, odd, pivot);
+        // Past the untouched places only after an exchange, which left a note there it stops at.
+        while (a.Rank(i) < pivot) {
+            ++i;
+        }
+        const std::ptrdiff_t j0 = j;
+        j = LastNotAbove(a, i0, j, odd, pivot);
+        while (a.Rank(j) > pivot) {
+            --j;
+        }
+        counted += static_cast<std::uint64_t>((i - i0) + (j0 - j) + 2);
+        if (i <= j) {
+            if (a.Rank(i) != a.Rank(j)) {
+                moved.push_back(i);
+                moved.push_back(j);
+            }
+            a.Swap(i, j);
+            ++i;
+            --j;
+        }
+    } while (i <= j);
+}
+
+// The shape of lo..hi after a partition of a range of known shape, whose places in `suspects`
+// (its odd one and those exchanged between unequal notes) alone may be out of order: the others
+// keep ranks that do not decrease. Unknown when no one place taken out leaves it sorted.
+template <class A>
+Shape ShapeOf(const A& a, std::ptrdiff_t lo, std::ptrdiff_t hi,
+              std::span<const std::ptrdiff_t> suspects) {
+    constexpr int kMost = 8;
+    std::array<std::ptrdiff_t, kMost> c{};
+    int n = 0;
+    for (const std::ptrdiff_t q : suspects) {
+        if (q < lo || q > hi || std::find(c.begin(), c.begin() + n, q) != c.begin() + n) {
+            continue;
+        }
+        if (n == kMost) {
+            return {};
+        }
+        c[static_cast<std::size_t>(n++)] = q;
+    }
+    const auto orderedWithout = [&](std::ptrdiff_t skip) {
+        for (int k = 0; k < n; ++k) {
+            const std::ptrdiff_t q = c[static_cast<std::size_t>(k)];
+            if (q == skip) {
+                continue;
+            }
+            const std::ptrdiff_t before = q - 1 == skip ? q - 2 : q - 1;
+            const std::ptrdiff_t after = q + 1 == skip ? q + 2 : q + 1;
+            if ((before >= lo && a.Rank(before) > a.Rank(q)) ||
+                (after <= hi && a.Rank(q) > a.Rank(after))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (orderedWithout(-1)) {
+        return {Shape::Kind::Sorted, -1};
+    }
+    for (int k = 0; k < n; ++k) {
+        if (orderedWithout(c[static_cast<std::size_t>(k)])) {
+            return {Shape::Kind::OneOff, c[static_cast<std::size_t>(k)]};
+        }
+    }
+    return {};
+}
+
+// The least rank of a range of known shape, and its odd note's place among its notes when they
+// all differ: the ranks of a range the steps work on are those its places hold once sorted, and
+// the known shapes promise every rank from the least to the greatest, so they all differ exactly
+// when the greatest exceeds the least by one less than their count.
+template <class A>
+bool AllDiffer(const A& a, const Range& r, std::uint64_t& least) {
+    const auto m = static_cast<std::uint64_t>(r.last - r.first + 1);
+    const std::ptrdiff_t odd = OddOf(r.shape);
+    const std::ptrdiff_t first = r.first == odd ? r.first + 1 : r.first;
+    const std::ptrdiff_t last = r.last == odd ? r.last - 1 : r.last;
+    least = a.Rank(first);
+    std::uint64_t most = a.Rank(last);
+    if (odd >= 0) {
+        least = std::min(least, a.Rank(odd));
+        most = std::max(most, a.Rank(odd));
+    }
+    return most - least == m - 1;
+}
+
+std::uint64_t PlainSteps(std::span<Slot> a);
+
+// The comparisons of the steps over m unequal notes of a known shape. Sorted, both scans stop at
+// the pivot in the middle, which leaves the halves on either side of it, so the count depends on
+// m alone, and the halves of one range differ by one at most: few sizes ever come up, and a small
+// table keeps them. With one note out of order the count depends on where that note stands and
+// goes too; such ranges part into ranges of the same kinds (a note added at the end of a sorted
+// list leaves, at each level, a range whose least note stands last), so few of those come up.
+class KnownCosts {
+public:
+    std::uint64_t Sorted(std::uint64_t m) {
+        if (m < 2) {
+            return 0;
+        }
+        Memo& slot = sorted_[m % sorted_.size()];
+        if (slot.size != m) {
+            slot.cost = m + 1 + Sorted((m - 1) / 2) + Sorted(m / 2);
+            slot.size = m;
+        }
+        return slot.cost;
+    }
+
+    // m notes, the one at `odd` going to `place`.
+    std::uint64_t OneOff(std::uint64_t m, std::uint64_t odd, std::uint64_t place) {
+        if (m < 2 || odd == place) {
+            return Sorted(m);
+        }
+        const Key key{m, odd, place};
+        if (const auto found = oneOff_.find(key); found != oneOff_.end()) {
+            return found->second;
+        }
+        Pattern p(static_cast<std::ptrdiff_t>(odd), place);
+        const Range whole{0, static_cast<std::ptrdiff_t>(m) - 1,
+                          {Shape::Kind::OneOff, static_cast<std::ptrdiff_t>(odd)}};
+        std::uint64_t cost = 0;
+        std::ptrdiff_t i = 0;
+        std::ptrdiff_t j = 0;
+        std::vector<std::ptrdiff_t> moved;
+        KnownPartition(p, whole, cost, i, j, moved);
+        moved.push_back(whole.shape.odd);
+        const auto part = [&](std::ptrdiff_t lo, std::ptrdiff_t hi) {
+            const auto size = static_cast<std::uint64_t>(hi - lo + 1);
+            const Range r{lo, hi, ShapeOf(p, lo, hi, moved)};
+            std::uint64_t least = 0;
+            if (r.shape.kind == Shape::Kind::Sorted) {
+                cost += Sorted(size);
+            } else if (r.shape.kind == Shape::Kind::OneOff && AllDiffer(p, r, least)) {
+                cost += OneOff(size, static_cast<std::uint64_t>(r.shape.odd - lo),
+                               p.Rank(r.shape.odd) - least);
+            } else {
+                std::vector<Slot> plain(size);
+                for (std::ptrdiff_t k = lo; k <= hi; ++k) {
+                    plain[static_cast<std::size_t>(k - lo)].ranked =
+                        RankedSlot(p.Rank(k), static_cast<std::uint32_t>(k - lo));
+                }
+                cost += PlainSteps(plain);
+            }
+        };
+        if (0 < j) {
+            part(0, j);
+        }
+        if (i < whole.last) {
+            part(i, whole.last);
+        }
+        oneOff_.emplace(key, cost);
+        return cost;
+    }
+
+private:
+    struct Memo {
+        std::uint64_t size = 0;
+        std::uint64_t cost = 0;
+    };
+    std::array<Memo, 256> sorted_{};
+    using Key = std::array<std::uint64_t, 3>;
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            return static_cast<std::size_t>((k[0] * 0x9E3779B97F4A7C15ULL) ^ (k[1] * 0xC2B2AE3D27D4EB4FULL) ^
+                                            (k[2] * 0x165667B19E3779F9ULL));
+        }
+    };
+    std::unordered_map<Key, std::uint64_t, KeyHash> oneOff_;
+};
+
+// Hoare's partition of r with its middle note as pivot, for a range whose shape is not known or
+// whose budget is nearly spent; the order it leaves equal notes in is part of the program's
+// visible behaviour, so the steps must stay exactly these, comparison for comparison. Leaves in
+// i and j where the right part starts and the left one ends. Says false, leaving the notes in no
+// useful order, once `counted` reaches `budget`.
+bool Partition(Slot* s, Range r, std::uint64_t& counted, std::uint64_t budget, std::ptrdiff_t& i,
+               std::ptrdiff_t& j) {
     i = r.first;
     j = r.last;
     const std::ptrdiff_t middle = r.first + (r.last - r.first) / 2;
@@ -405,19 +715,6 @@ bool Partition(Slot* s, Range r, bool sorted, std::uint64_t& counted, std::uint6
     // count their comparisons by how far they went.
     const auto m = static_cast<std::uint64_t>(r.last - r.first + 1);
     if (budget - counted > 3 * m + 8) {
-        if (sorted) {
-            // The first scans pass every lesser and every greater note and stop at the first and
-            // the last of the pivot's equals, which lie around the middle.
-            i = middle;
-            while (i > r.first && RankOf(s[i - 1]) == pivot) {
-                --i;
-            }
-            j = middle;
-            while (j < r.last && RankOf(s[j + 1]) == pivot) {
-                ++j;
-            }
-            counted += static_cast<std::uint64_t>((i - r.first) + (r.last - j));
-        }
         do {
             const std::ptrdiff_t i0 = i;
             while (RankOf(s[i]) < pivot) {
@@ -455,30 +752,84 @@ bool Partition(Slot* s, Range r, bool sorted, std::uint64_t& counted, std::uint6
     return true;
 }
 
-// The comparisons of the steps over m unequal notes in increasing order: both scans stop at the
-// pivot in the middle, which leaves the halves on either side of it, so the count depends on m
-// alone; the halves of one range differ by one at most, so few sizes ever come up, and a small
-// table keeps them.
-class DistinctCost {
+// What one step leaves: the parts still to sort, each with its shape.
+struct Parts {
+    std::optional<Range> left;
+    std::optional<Range> right;
+};
+
+// The steps on one range at a time. A range of known shape is sorted but for at most one note
+// (the steps keep it so: a sorted range stays sorted, since they only exchange equal notes in
+// it, and one with a note out of place parts into ranges of those two kinds); its partition
+// passes over what it would only compare, and one whose notes all differ is passed over whole,
+// left in increasing order with the count its steps would make.
+class Stepper {
 public:
-    std::uint64_t operator()(std::uint64_t m) {
-        if (m < 2) {
-            return 0;
+    explicit Stepper(Slot* s) : s_(s) {}
+
+    // One range's partition, or its pass; false once `counted` reaches `budget`.
+    bool Step(const Range& r, std::uint64_t& counted, std::uint64_t budget, Parts& parts) {
+        parts = {};
+        std::ptrdiff_t i = 0;
+        std::ptrdiff_t j = 0;
+        const auto m = static_cast<std::uint64_t>(r.last - r.first + 1);
+        if (Known(r.shape) && PassOver(r, counted, budget)) {
+            return true;
         }
-        Slot& slot = slots_[m % slots_.size()];
-        if (slot.size != m) {
-            slot.cost = m + 1 + (*this)((m - 1) / 2) + (*this)(m / 2);
-            slot.size = m;
+        Shape left;
+        Shape right;
+        if (Known(r.shape) && budget - counted > 3 * m + 8) {
+            InPlace a{s_};
+            moved_.clear();
+            KnownPartition(a, r, counted, i, j, moved_);
+            if (r.shape.kind == Shape::Kind::OneOff) {
+                moved_.push_back(r.shape.odd);
+            }
+            left = r.first < j ? ShapeOf(a, r.first, j, moved_) : Shape{};
+            right = i < r.last ? ShapeOf(a, i, r.last, moved_) : Shape{};
+        } else if (!Partition(s_, r, counted, budget, i, j)) {
+            return false;
         }
-        return slot.cost;
+        if (r.first < j) {
+            parts.left = Range{r.first, j, left};
+        }
+        if (i < r.last) {
+            parts.right = Range{i, r.last, right};
+        }
+        return true;
     }
 
 private:
-    struct Slot {
-        std::uint64_t size = 0;
-        std::uint64_t cost = 0;
-    };
-    std::array<Slot, 256> slots_{};
+    bool PassOver(const Range& r, std::uint64_t& counted, std::uint64_t budget) {
+        const InPlace a{s_};
+        std::uint64_t least = 0;
+        if (!AllDiffer(a, r, least)) {
+            return false;
+        }
+        const auto m = static_cast<std::uint64_t>(r.last - r.first + 1);
+        const std::ptrdiff_t odd = OddOf(r.shape);
+        const std::uint64_t place = odd >= 0 ? a.Rank(odd) - least : 0;
+        const std::uint64_t cost =
+            odd >= 0 ? costs_.OneOff(m, static_cast<std::uint64_t>(odd - r.first), place)
+                     : costs_.Sorted(m);
+        if (budget - counted <= cost) {
+            return false;
+        }
+        counted += cost;
+        if (odd >= 0) {
+            const std::ptrdiff_t to = r.first + static_cast<std::ptrdiff_t>(place);
+            if (odd < to) {
+                std::rotate(s_ + odd, s_ + odd + 1, s_ + to + 1);
+            } else {
+                std::rotate(s_ + to, s_ + odd, s_ + odd + 1);
+            }
+        }
+        return true;
+    }
+
+    Slot* s_;
+    KnownCosts costs_;
+    std::vector<std::ptrdiff_t> moved_;
 };
 
 // The pivot steps on the range r and then on its parts. The two parts left after a partition
@@ -487,37 +838,25 @@ private:
 // stack, which keeps memory at O(log n) whatever the input.
 // Some orders make these steps quadratic; they give up once `count` reaches `budget`, and say
 // whether they finished.
-// A sorted range stays sorted, since the steps only exchange equal notes in it; one whose ranks
-// all differ is passed over with the count its steps would make.
-bool PivotSteps(Slot* s, Range r, bool sorted, std::uint64_t& count, std::uint64_t budget) {
+bool PivotSteps(Slot* s, Range r, std::uint64_t& count, std::uint64_t budget) {
     std::uint64_t counted = count;
     std::vector<Range> waiting;
-    DistinctCost distinct;
+    Stepper stepper(s);
+    Parts parts;
     for (;;) {
-        std::ptrdiff_t i = 0;
-        std::ptrdiff_t j = 0;
-        const auto m = static_cast<std::uint64_t>(r.last - r.first + 1);
-        bool parts = true;
-        if (sorted && RankOf(s[r.last]) - RankOf(s[r.first]) == m - 1 &&
-            budget - counted > distinct(m)) {
-            counted += distinct(m);
-            parts = false;
-        } else if (!Partition(s, r, sorted, counted, budget, i, j)) {
+        if (!stepper.Step(r, counted, budget, parts)) {
             count = counted;
             return false;
         }
-        const bool hasLeft = parts && r.first < j;
-        const bool hasRight = parts && i < r.last;
-        const Range left{r.first, j};
-        const Range right{i, r.last};
-        if (hasLeft && hasRight) {
-            const bool leftSmaller = (j - r.first) <= (r.last - i);
-            waiting.push_back(leftSmaller ? right : left);
-            r = leftSmaller ? left : right;
-        } else if (hasLeft) {
-            r = left;
-        } else if (hasRight) {
-            r = right;
+        if (parts.left && parts.right) {
+            const bool leftSmaller =
+                (parts.left->last - parts.left->first) <= (parts.right->last - parts.right->first);
+            waiting.push_back(leftSmaller ? *parts.right : *parts.left);
+            r = leftSmaller ? *parts.left : *parts.right;
+        } else if (parts.left) {
+            r = *parts.left;
+        } else if (parts.right) {
+            r = *parts.right;
         } else if (!waiting.empty()) {
             r = waiting.back();
             waiting.pop_back();
@@ -528,17 +867,26 @@ bool PivotSteps(Slot* s, Range r, bool sorted, std::uint64_t& count, std::uint64
     }
 }
 
-// The steps on the whole list; a long one has the two parts of its first partition sorted side
-// by side. The steps give up exactly when their comparisons reach the budget, however these are
-// counted, and then have made exactly `budget` of them.
-bool Steps(std::span<Slot> a, bool sorted, std::uint64_t& count, std::uint64_t budget) {
-    const Range whole{0, static_cast<std::ptrdiff_t>(a.size()) - 1};
-    if (a.size() < kSideBySide) {
-        return PivotSteps(a.data(), whole, sorted, count, budget);
+// The steps' count on ranks of no known shape, with no budget to spend.
+std::uint64_t PlainSteps(std::span<Slot> a) {
+    std::uint64_t count = 0;
+    if (a.size() >= 2) {
+        PivotSteps(a.data(), {0, static_cast<std::ptrdiff_t>(a.size()) - 1, {}}, count,
+                   std::numeric_limits<std::uint64_t>::max());
     }
-    std::ptrdiff_t i = 0;
-    std::ptrdiff_t j = 0;
-    if (!Partition(a.data(), whole, sorted, count, budget, i, j)) {
+    return count;
+}
+
+// The steps on the whole list; a long one has the two parts of its first step sorted side by
+// side. The steps give up exactly when their comparisons reach the budget, however these are
+// counted, and then have made exactly `budget` of them.
+bool Steps(std::span<Slot> a, Shape shape, std::uint64_t& count, std::uint64_t budget) {
+    const Range whole{0, static_cast<std::ptrdiff_t>(a.size()) - 1, shape};
+    if (a.size() < kSideBySide) {
+        return PivotSteps(a.data(), whole, count, budget);
+    }
+    Parts parts;
+    if (!Stepper(a.data()).Step(whole, count, budget, parts)) {
         return false;
     }
     const std::uint64_t left = budget - count;
@@ -548,13 +896,13 @@ bool Steps(std::span<Slot> a, bool sorted, std::uint64_t& count, std::uint64_t b
     bool rightDone = true;
     SideBySide(
         [&] {
-            if (whole.first < j) {
-                leftDone = PivotSteps(a.data(), {whole.first, j}, sorted, leftCount, left);
+            if (parts.left) {
+                leftDone = PivotSteps(a.data(), *parts.left, leftCount, left);
             }
         },
         [&] {
-            if (i < whole.last) {
-                rightDone = PivotSteps(a.data(), {i, whole.last}, sorted, rightCount, left);
+            if (parts.right) {
+                rightDone = PivotSteps(a.data(), *parts.right, rightCount, left);
             }
         });
     if (!leftDone || !rightDone || leftCount + rightCount >= left) {
@@ -567,9 +915,9 @@ bool Steps(std::span<Slot> a, bool sorted, std::uint64_t& count, std::uint64_t b
 
 }  // namespace
 
-bool RankSteps(std::span<SortedBlocks::Slot> a, bool sorted, std::uint64_t& count,
+bool RankSteps(std::span<SortedBlocks::Slot> a, RankShape shape, std::uint64_t& count,
                std::uint64_t budget) {
-    return a.size() < 2 || Steps(a, sorted, count, budget);
+    return a.size() < 2 || Steps(a, shape, count, budget);
 }
 
 std::uint64_t SortBudget(std::size_t n) {
@@ -590,7 +938,7 @@ SortedBlocks::SortedBlocks(std::span<const char* const> blocks, SortReport& repo
     const std::span<Slot> a(slots_, n);
     Rank(blocks, slots_);
     report.way = SortReport::Way::Steps;
-    if (n > 0 && !Steps(a, false, count, SortBudget(n))) {
+    if (n > 0 && !Steps(a, RankShape{}, count, SortBudget(n))) {
         // Only here can notes that compare equal end up in another order than the steps'.
         std::vector<std::uint64_t> before(n);
         for (const Slot e : a) {

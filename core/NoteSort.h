@@ -79,13 +79,21 @@ inline std::uint32_t IndexOf(SortedBlocks::Slot s) {
     return static_cast<std::uint32_t>(s.ranked);
 }
 
+// What is known of the ranks handed to RankSteps. Sorted: they do not decrease. OneOff: they do
+// not decrease but for the one at `odd`. Either promises too that they hold every value from the
+// least to the greatest.
+struct RankShape {
+    enum class Kind : std::uint8_t { Unknown, Sorted, OneOff };
+    Kind kind = Kind::Unknown;
+    std::ptrdiff_t odd = -1;
+};
+
 // The pivot steps, exactly as SortedBlocks runs them, on notes already ranked (equal notes share
 // a rank, unequal ones are ranked as they compare): each comparison is counted in `count`, and
 // the steps give up, leaving `a` in no useful order, once `count` reaches `budget`. Says whether
-// they finished. With `sorted`, the ranks are known not to decrease and to hold every value from
-// the least to the greatest: the steps then pass over what they would only compare, which
-// changes neither the order they leave nor the count.
-bool RankSteps(std::span<SortedBlocks::Slot> a, bool sorted, std::uint64_t& count,
+// they finished. Where the shape is known, the steps pass over what they would only compare,
+// which changes neither the order they leave nor the count.
+bool RankSteps(std::span<SortedBlocks::Slot> a, RankShape shape, std::uint64_t& count,
                std::uint64_t budget);
 
 // Where note x goes among the others, which are strictly increasing: its index once it is taken

@@ -442,3 +442,60 @@ TEST(CoreNoteSort, CraftedOrdersWithinTheBudgetFollowTheSteps) {
         }
     }
 }
+
+// The steps on ranks known to be sorted, or sorted but for one, pass over what they would only
+// compare; they must leave the same order and count the same comparisons as the plain steps, and
+// give up at the same moment when the budget runs out. Random ranks with few or many equal ones,
+// the odd one anywhere (an edited note) or last (an added one), equal to others or between them.
+TEST(CoreNoteSort, KnownShapesFollowThePlainStepsExactly) {
+    using Slot = SortedBlocks::Slot;
+    std::mt19937 rng(7);
+    for (int round = 0; round < 1500; ++round) {
+        const int n = round < 1490 ? 2 + static_cast<int>(rng() % (round % 10 == 0 ? 5000 : 300))
+                                   : 70000 + static_cast<int>(rng() % 1000);
+        const unsigned tieIn = 1 + rng() % 40;  // one rank in tieIn repeats the one before
+        std::vector<std::uint64_t> ranks(static_cast<std::size_t>(n));
+        for (int k = 1; k < n; ++k) {
+            ranks[static_cast<std::size_t>(k)] = ranks[static_cast<std::size_t>(k - 1)] + (rng() % tieIn == 0 ? 0 : 1);
+        }
+        RankShape shape{RankShape::Kind::Sorted, -1};
+        if (rng() % 4 != 0) {
+            // Take one out and give it a rank of its own or another's, every rank still taken.
+            const auto x = static_cast<std::ptrdiff_t>(rng() % 3 == 0 ? n - 1 : rng() % static_cast<unsigned>(n));
+            ranks.pop_back();
+            const std::uint64_t top = ranks.empty() ? 0 : ranks.back() + 1;
+            const std::uint64_t r = rng() % (top + 1);
+            const bool taken = r < top && rng() % 2 == 0;
+            if (!taken) {
+                for (std::uint64_t& v : ranks) v += v >= r ? 1 : 0;
+            }
+            ranks.insert(ranks.begin() + x, r);
+            shape = {RankShape::Kind::OneOff, x};
+        }
+        std::vector<Slot> known(static_cast<std::size_t>(n));
+        for (int k = 0; k < n; ++k) {
+            known[static_cast<std::size_t>(k)].ranked = RankedSlot(ranks[static_cast<std::size_t>(k)], static_cast<std::uint32_t>(k));
+        }
+        std::vector<Slot> plain = known;
+        std::uint64_t steps = 0;
+        test::ReferenceSort(plain, [&steps](Slot a, Slot b) {
+            ++steps;
+            return RankOf(a) < RankOf(b) ? -1 : (RankOf(a) > RankOf(b) ? 1 : 0);
+        });
+        // Every few rounds the budget runs out somewhere on the way.
+        const std::uint64_t budget = round % 3 == 0 ? rng() % (steps + 1) : SortBudget(static_cast<std::size_t>(n));
+        std::uint64_t count = 0;
+        const bool done = RankSteps(known, shape, count, budget);
+        const std::string name = "round " + std::to_string(round) + ", " + std::to_string(n) + " notes";
+        if (steps < budget) {
+            ASSERT_TRUE(done) << name;
+            ASSERT_EQ(count, steps) << name;
+            for (int k = 0; k < n; ++k) {
+                ASSERT_EQ(IndexOf(known[static_cast<std::size_t>(k)]), IndexOf(plain[static_cast<std::size_t>(k)])) << name << " at " << k;
+            }
+        } else {
+            ASSERT_FALSE(done) << name;
+            ASSERT_EQ(count, budget) << name;
+        }
+    }
+}
