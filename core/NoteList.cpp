@@ -349,11 +349,12 @@ void NoteList::SortKnown(std::vector<int>* from) {
         lastSort_.way = SortReport::Way::Stable;
     }
     lastSort_.comparisons += steps;
-    TieBits sortedTies;
-    for (std::size_t k = 1; k < n; ++k) {
-        if (RankOf(ranked[k]) == RankOf(ranked[k - 1])) {
-            sortedTies.Set(k);
-        }
+    // The ranks in order are the others' with the one out of order among them: where it equals
+    // none, a note unequal to both neighbours; otherwise one more of the equal notes it joins.
+    TieBits sortedTies = ties;
+    if (one) {
+        const auto at = static_cast<std::size_t>(place.before);
+        sortedTies.Insert(place.equal ? at + 1 : at, place.equal);
     }
     if (from != nullptr) {
         from->resize(n);
@@ -362,7 +363,7 @@ void NoteList::SortKnown(std::vector<int>* from) {
         }
     }
     views_.Tell([&](IRowView& view, const NoteList& l) { view.RowsAboutToBeReordered(l); });
-    TakeOrder(ranked);
+    TakeKnownOrder(ranked, x, one ? place.before : x, sortedTies);
     order_.SetSorted(std::move(sortedTies));
     Changed(0, Count() - 1);
     if (from != nullptr) {
@@ -370,30 +371,56 @@ void NoteList::SortKnown(std::vector<int>* from) {
     }
 }
 
-// Puts note k of the new order, and its first byte, where note IndexOf(ranked[k]) was, following
-// each cycle of the reordering in place: most notes stay where they are, and a copy of the whole
-// order would cost more than the moves. Leaves `ranked` with its indexes marked.
-void NoteList::TakeOrder(std::span<SortedBlocks::Slot> ranked) {
-    constexpr std::uint64_t kDone = std::uint64_t{1} << 31;
-    for (std::size_t k = 0; k < ranked.size(); ++k) {
-        if ((ranked[k].ranked & kDone) != 0 || IndexOf(ranked[k]) == k) {
-            continue;
+// Takes the order the steps left in `ranked` on a list sorted but for note x, which goes to
+// `to` among the others: x is moved there, after which the notes are in order and only equal
+// notes may stand where the steps did not put them; those are put right run by run, so that
+// the rest of the order is neither read nor written again.
+void NoteList::TakeKnownOrder(std::span<const SortedBlocks::Slot> ranked, int x, int to,
+                              const TieBits& ties) {
+    if (x != to) {
+        TurnNote(x, to);
+    }
+    const auto placed = [&](std::uint32_t i) {
+        const auto at = static_cast<int>(i);
+        if (at == x) {
+            return to;
         }
-        const char* const first = notes_[k];
-        const unsigned char firstByte = firsts_[k];
-        std::size_t j = k;
-        for (;;) {
-            const std::size_t next = IndexOf(ranked[j]);
-            ranked[j].ranked |= kDone;
-            if (next == k) {
-                notes_[j] = first;
-                firsts_[j] = firstByte;
-                break;
+        if (x < to && at > x && at <= to) {
+            return at - 1;
+        }
+        return x > to && at >= to && at < x ? at + 1 : at;
+    };
+    std::vector<const char*> blocks;
+    std::vector<unsigned char> firsts;
+    const auto putRight = [&](std::size_t first, std::size_t last) {
+        blocks.assign(notes_.begin() + static_cast<std::ptrdiff_t>(first),
+                      notes_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+        firsts.assign(firsts_.begin() + static_cast<std::ptrdiff_t>(first),
+                      firsts_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+        for (std::size_t k = first; k <= last; ++k) {
+            const auto from = static_cast<std::size_t>(placed(IndexOf(ranked[k])));
+#if TARVIK_CHECKED
+            if (from < first || from > last) {
+                CheckFailed("A sorted note left the run of notes equal to it");
             }
-            notes_[j] = notes_[next];
-            firsts_[j] = firsts_[next];
-            j = next;
+#endif
+            notes_[k] = blocks[from - first];
+            firsts_[k] = firsts[from - first];
         }
+    };
+    std::size_t first = 0;
+    std::size_t last = 0;
+    ties.ForEachSet([&](std::size_t k) {
+        if (k != last + 1 || last == 0) {
+            if (last != 0) {
+                putRight(first, last);
+            }
+            first = k - 1;
+        }
+        last = k;
+    });
+    if (last != 0) {
+        putRight(first, last);
     }
 }
 
@@ -448,6 +475,11 @@ void NoteList::Move(int from, int to) {
 
 void NoteList::MoveNote(int from, int to) {
     views_.Tell([&](IRowView& view, const NoteList& l) { view.RowAboutToBeMoved(l, from, to); });
+    TurnNote(from, to);
+    views_.Tell([&](IRowView& view, const NoteList& l) { view.RowMoved(l, from, to); });
+}
+
+void NoteList::TurnNote(int from, int to) {
     const auto turn = [from, to](auto& order) {
         const auto at = [&order](int i) { return order.begin() + i; };
         if (from < to) {
@@ -458,7 +490,6 @@ void NoteList::MoveNote(int from, int to) {
     };
     turn(notes_);
     turn(firsts_);
-    views_.Tell([&](IRowView& view, const NoteList& l) { view.RowMoved(l, from, to); });
 }
 
 void NoteList::Reorder(const std::vector<int>& from, bool backwards) {

@@ -141,9 +141,12 @@ private:
         bool equal = false;
     };
     OutOfOrderPlace FindPlaceOf(int x);
-    void TakeOrder(std::span<SortedBlocks::Slot> ranked);
+    void TakeKnownOrder(std::span<const SortedBlocks::Slot> ranked, int x, int to,
+                        const TieBits& ties);
     // Takes the note at `from` to `to` with no checks, announced.
     void MoveNote(int from, int to);
+    // The same without telling the views: part of a change they hear of as a whole.
+    void TurnNote(int from, int to);
     // Room in the order for one more note.
     void ReserveOrder();
     // Every note read from the list before is stale now: notes were freed or may move.

@@ -38,6 +38,29 @@ void TieBits::Erase(std::size_t i) {
     }
 }
 
+void TieBits::Insert(std::size_t i, bool bit) {
+    const std::size_t w = i / 64;
+    if (w >= words_.size()) {
+        if (bit) {
+            Set(i);
+        }
+        return;
+    }
+    if ((words_.back() >> 63) != 0) {
+        words_.push_back(0);
+    }
+    for (std::size_t k = words_.size() - 1; k > w; --k) {
+        words_[k] = (words_[k] << 1) | (words_[k - 1] >> 63);
+    }
+    const std::uint64_t below = (std::uint64_t{1} << (i % 64)) - 1;
+    std::uint64_t& first = words_[w];
+    first = (first & below) | ((first & ~below) << 1);
+    if (bit) {
+        first |= std::uint64_t{1} << (i % 64);
+        ++set_;
+    }
+}
+
 // The notes on either side of note i become neighbours, equal only when both equalled it.
 void OrderKnowledge::DropTie(int i) {
     const auto at = static_cast<std::size_t>(i);

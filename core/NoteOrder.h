@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -21,7 +22,18 @@ public:
     void Reset(std::size_t i);
     // Takes bit i out; the bits after it move down by one.
     void Erase(std::size_t i);
+    // Puts a bit in at i; the bits from i on move up by one.
+    void Insert(std::size_t i, bool bit);
     bool Any() const { return set_ != 0; }
+    // Calls f(i) for each bit i that is set, in increasing order.
+    template <class F>
+    void ForEachSet(const F& f) const {
+        for (std::size_t w = 0; w < words_.size(); ++w) {
+            for (std::uint64_t bits = words_[w]; bits != 0; bits &= bits - 1) {
+                f(64 * w + static_cast<std::size_t>(std::countr_zero(bits)));
+            }
+        }
+    }
     void Clear() {
         words_.clear();
         set_ = 0;

@@ -239,3 +239,48 @@ TEST_F(CoreNoteOrderDeathTest, AWrongKnownOrderStops) {
     OrderKnowledge order;
     EXPECT_DEATH(order.Check(blocks, 7000, 7000), "strictly increasing");
 }
+
+// The bits of equal neighbours follow notes put in and taken out anywhere, across the words they
+// are kept in: random changes held against a plain vector of flags.
+TEST(CoreNoteOrder, TieBitsFollowInsertsAndErasesAcrossWords) {
+    std::mt19937 rng(11);
+    TieBits bits;
+    std::vector<bool> model;
+    for (int step = 0; step < 20000; ++step) {
+        const std::size_t at = rng() % (model.size() + 1);
+        switch (rng() % 4) {
+            case 0:
+            case 1: {
+                const bool bit = rng() % 3 == 0;
+                bits.Insert(at, bit);
+                model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), bit);
+                break;
+            }
+            case 2:
+                if (at < model.size()) {
+                    bits.Erase(at);
+                    model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+                }
+                break;
+            default:
+                if (at < model.size()) {
+                    bits.Set(at);
+                    model[at] = true;
+                }
+        }
+        if (step % 97 == 0 || step > 19900) {
+            std::size_t set = 0;
+            for (std::size_t k = 0; k < model.size() + 70; ++k) {
+                ASSERT_EQ(bits.Get(k), k < model.size() && model[k]) << "step " << step << " bit " << k;
+                set += k < model.size() && model[k] ? 1 : 0;
+            }
+            std::size_t seen = 0;
+            bits.ForEachSet([&](std::size_t k) {
+                ++seen;
+                EXPECT_TRUE(k < model.size() && model[k]) << k;
+            });
+            ASSERT_EQ(seen, set) << "step " << step;
+            ASSERT_EQ(bits.Any(), set > 0);
+        }
+    }
+}
