@@ -229,20 +229,26 @@ void NoteList::Sort() {
 }
 
 void NoteList::Sort(std::vector<int>& from) {
-    SortInto(&from);
+    Reordering done;
+    SortInto(&done);
+    from = done.From();
 }
 
-void NoteList::SortInto(std::vector<int>* from) {
+void NoteList::Sort(Reordering& done) {
+    SortInto(&done);
+}
+
+void NoteList::SortInto(Reordering* done) {
     lastSort_ = SortReport{};
     const OrderKnowledge::State known = order_.Known();
     if (known == OrderKnowledge::State::OneOutOfOrder && !order_.Ties().Any() &&
-        PlaceOutOfOrder(from)) {
+        PlaceOutOfOrder(done)) {
         return;
     }
     if (known != OrderKnowledge::State::Strict && notes_.size() >= 2) {
-        // The views are told where each note came from.
-        std::vector<int> told;
-        std::vector<int>* const into = from == nullptr && views_.On() ? &told : from;
+        // The views are told where each note went.
+        Reordering told;
+        Reordering* const into = done == nullptr && views_.On() ? &told : done;
         if (known == OrderKnowledge::State::Unknown) {
             SortAll(into);
         } else {
@@ -250,13 +256,12 @@ void NoteList::SortInto(std::vector<int>* from) {
         }
         return;
     }
-    if (from != nullptr) {
-        from->resize(notes_.size());
-        std::iota(from->begin(), from->end(), 0);
+    if (done != nullptr) {
+        *done = Reordering(Count(), -1, -1, {}, {});
     }
 }
 
-bool NoteList::PlaceOutOfOrder(std::vector<int>* from) {
+bool NoteList::PlaceOutOfOrder(Reordering* done) {
     const int x = order_.OutOfOrder();
     const std::optional<int> place = PlaceAmongOthers(notes_, x, lastSort_.comparisons);
     if (!place) {
@@ -266,12 +271,8 @@ bool NoteList::PlaceOutOfOrder(std::vector<int>* from) {
     if (x != to) {
         MoveNote(x, to);
     }
-    if (from != nullptr) {
-        from->resize(notes_.size());
-        for (int k = 0; k < Count(); ++k) {
-            const int before = k < to ? k : k - 1;
-            (*from)[static_cast<std::size_t>(k)] = k == to ? x : (before < x ? before : before + 1);
-        }
+    if (done != nullptr) {
+        *done = Reordering(Count(), x, to, {}, {to, false});
     }
     order_.SetStrict();
     Changed(std::min(x, to), std::max(x, to));
@@ -279,13 +280,14 @@ bool NoteList::PlaceOutOfOrder(std::vector<int>* from) {
     return true;
 }
 
-void NoteList::SortAll(std::vector<int>* from) {
+void NoteList::SortAll(Reordering* done) {
     const SortedBlocks sorted(notes_, lastSort_);
     const std::size_t n = sorted.Size();
-    if (from != nullptr) {
-        from->resize(n);
+    std::vector<int> from;
+    if (done != nullptr) {
+        from.resize(n);
         for (std::size_t k = 0; k < n; ++k) {
-            (*from)[k] = sorted.From(k);
+            from[k] = sorted.From(k);
         }
     }
     const auto firsts = firsts_;
@@ -296,15 +298,18 @@ void NoteList::SortAll(std::vector<int>* from) {
     }
     order_.SetSorted(sorted.Ties());
     Changed(0, Count() - 1);
-    if (from != nullptr) {
-        views_.Tell([&](IRowView& view, const NoteList& l) { view.RowsReordered(l, *from); });
+    if (done != nullptr) {
+        views_.Tell([&](IRowView& view, const NoteList& l) {
+            view.RowsReordered(l, RowsMoved(from, false));
+        });
+        *done = Reordering(std::move(from));
     }
 }
 
 // The notes are sorted, all or all but one, and which of them are equal is known: each note's
 // rank follows from that and one binary search, and the steps run on the ranks alone, which
 // reads no note but the one out of order.
-void NoteList::SortKnown(std::vector<int>* from) {
+void NoteList::SortKnown(Reordering* done) {
     using Slot = SortedBlocks::Slot;
     const std::size_t n = notes_.size();
     const bool one = order_.Known() == OrderKnowledge::State::OneOutOfOrder;
@@ -356,18 +361,19 @@ void NoteList::SortKnown(std::vector<int>* from) {
         const auto at = static_cast<std::size_t>(place.before);
         sortedTies.Insert(place.equal ? at + 1 : at, place.equal);
     }
-    if (from != nullptr) {
-        from->resize(n);
-        for (std::size_t k = 0; k < n; ++k) {
-            (*from)[k] = static_cast<int>(IndexOf(ranked[k]));
-        }
-    }
     views_.Tell([&](IRowView& view, const NoteList& l) { view.RowsAboutToBeReordered(l); });
-    TakeKnownOrder(ranked, x, one ? place.before : x, sortedTies);
+    const int to = one ? place.before : x;
+    std::vector<Reordering::Put> puts = TakeKnownOrder(ranked, x, to, sortedTies);
     order_.SetSorted(std::move(sortedTies));
     Changed(0, Count() - 1);
-    if (from != nullptr) {
-        views_.Tell([&](IRowView& view, const NoteList& l) { view.RowsReordered(l, *from); });
+    if (done != nullptr) {
+        const Reordering::TieInsert inserted{
+            one ? static_cast<std::int64_t>(place.equal ? place.before + 1 : place.before) : -1,
+            place.equal};
+        *done = Reordering(Count(), x, to, std::move(puts), inserted);
+        views_.Tell([&](IRowView& view, const NoteList& l) {
+            view.RowsReordered(l, RowsMoved(*done, false));
+        });
     }
 }
 
@@ -375,8 +381,9 @@ void NoteList::SortKnown(std::vector<int>* from) {
 // `to` among the others: x is moved there, after which the notes are in order and only equal
 // notes may stand where the steps did not put them; those are put right run by run, so that
 // the rest of the order is neither read nor written again.
-void NoteList::TakeKnownOrder(std::span<const SortedBlocks::Slot> ranked, int x, int to,
-                              const TieBits& ties) {
+std::vector<Reordering::Put> NoteList::TakeKnownOrder(std::span<const SortedBlocks::Slot> ranked,
+                                                     int x, int to, const TieBits& ties) {
+    std::vector<Reordering::Put> puts;
     if (x != to) {
         TurnNote(x, to);
     }
@@ -406,6 +413,9 @@ void NoteList::TakeKnownOrder(std::span<const SortedBlocks::Slot> ranked, int x,
 #endif
             notes_[k] = blocks[from - first];
             firsts_[k] = firsts[from - first];
+            if (from != k) {
+                puts.push_back({static_cast<std::int32_t>(k), static_cast<std::int32_t>(from)});
+            }
         }
     };
     std::size_t first = 0;
@@ -422,6 +432,7 @@ void NoteList::TakeKnownOrder(std::span<const SortedBlocks::Slot> ranked, int x,
     if (last != 0) {
         putRight(first, last);
     }
+    return puts;
 }
 
 // Where note x goes among the others: before the first of them that does not sort before it,
@@ -508,15 +519,6 @@ void NoteList::Reorder(const std::vector<int>& from, bool backwards) {
     order_.Forget();
     const BlockOrder before(notes_);
     const auto firsts = firsts_;
-    // The views hear the forward form: note k came from told[k].
-    std::vector<int> inverse;
-    if (backwards && views_.On()) {
-        inverse.resize(from.size());
-        for (std::size_t k = 0; k < from.size(); ++k) {
-            inverse[static_cast<std::size_t>(from[k])] = static_cast<int>(k);
-        }
-    }
-    const std::vector<int>& told = backwards ? inverse : from;
     views_.Tell([&](IRowView& view, const NoteList& l) { view.RowsAboutToBeReordered(l); });
     for (std::size_t k = 0; k < from.size(); ++k) {
         const auto i = static_cast<std::size_t>(from[k]);
@@ -528,7 +530,66 @@ void NoteList::Reorder(const std::vector<int>& from, bool backwards) {
             firsts_[k] = firsts[i];
         }
     }
-    views_.Tell([&](IRowView& view, const NoteList& l) { view.RowsReordered(l, told); });
+    views_.Tell([&](IRowView& view, const NoteList& l) {
+        view.RowsReordered(l, RowsMoved(from, backwards));
+    });
+}
+
+void NoteList::Reorder(const Reordering& order, bool backwards) {
+    if (order.Empty()) {
+        return;
+    }
+    if (!order.Known()) {
+        Reorder(order.Plain().empty() ? order.From() : order.Plain(), backwards);
+        return;
+    }
+    // A sort of a known order is replayed as it was taken: its one note moved, and the equal
+    // notes it exchanged put where it put them; the rest of the order is not touched.
+    const auto fits = [this](int i) { return i >= 0 && i < Count(); };
+    const std::vector<Reordering::Put>& puts = order.Puts();
+    const int from = order.MovedFrom();
+    const int to = order.MovedTo();
+    if (order.Size() != Count() || (from >= 0 && (!fits(from) || !fits(to))) ||
+        std::any_of(puts.begin(), puts.end(),
+                    [&](const Reordering::Put& p) { return !fits(p.to) || !fits(p.from); })) {
+        throw std::invalid_argument("The reordering does not fit the note list");
+    }
+    views_.Tell([&](IRowView& view, const NoteList& l) { view.RowsAboutToBeReordered(l); });
+    const Reordering::TieInsert& ties = order.Ties();
+    if (backwards) {
+        PutBack(puts, true);
+        if (from != to) {
+            TurnNote(to, from);
+        }
+        order_.Unsorted(from, ties.at);
+    } else {
+        if (from != to) {
+            TurnNote(from, to);
+        }
+        PutBack(puts, false);
+        order_.Resorted(from, ties.at, ties.tie);
+    }
+    Changed(0, Count() - 1);
+    views_.Tell([&](IRowView& view, const NoteList& l) {
+        view.RowsReordered(l, RowsMoved(order, backwards));
+    });
+}
+
+// Each put takes the note at its `from` to its `to`, or with `backwards` the reverse; together
+// they exchange notes among the places they name.
+void NoteList::PutBack(const std::vector<Reordering::Put>& puts, bool backwards) {
+    std::vector<const char*> blocks(puts.size());
+    std::vector<unsigned char> firsts(puts.size());
+    for (std::size_t k = 0; k < puts.size(); ++k) {
+        const auto at = static_cast<std::size_t>(backwards ? puts[k].to : puts[k].from);
+        blocks[k] = notes_[at];
+        firsts[k] = firsts_[at];
+    }
+    for (std::size_t k = 0; k < puts.size(); ++k) {
+        const auto at = static_cast<std::size_t>(backwards ? puts[k].from : puts[k].to);
+        notes_[at] = blocks[k];
+        firsts_[at] = firsts[k];
+    }
 }
 
 void NoteList::RefreshNotes(const std::vector<int>& Rows) {

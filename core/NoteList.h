@@ -16,6 +16,7 @@
 #include "core/NoteArena.h"
 #include "core/NoteOrder.h"
 #include "core/NoteSort.h"
+#include "core/Reordering.h"
 #include "core/RowAnnouncer.h"
 #include "core/RowView.h"
 
@@ -95,6 +96,8 @@ public:
     // Sorts as Sort() does and tells where each note came from: note k of the sorted list is
     // note from[k] of the list before.
     void Sort(std::vector<int>& from);
+    // The same, kept as a Reordering: a sort of an order the list knew costs a few bytes.
+    void Sort(Reordering& done);
 
     // Steps that put the list back the way an undo or redo needs it. Each tests its indexes
     // before it changes anything.
@@ -105,6 +108,7 @@ public:
     // Reorders the whole list: note k becomes note from[k] of the list before, or with
     // `backwards` the reverse, so that the same `from` undoes what it did.
     void Reorder(const std::vector<int>& from, bool backwards);
+    void Reorder(const Reordering& order, bool backwards);
     const SortReport& LastSort() const { return lastSort_; }
     // The comparisons the pivot steps may take on n notes before a stable sort takes over.
     static std::uint64_t SortBudget(std::size_t n) { return ::tarvik::SortBudget(n); }
@@ -132,17 +136,18 @@ public:
 
 private:
     void CheckIndex(int i) const;
-    void SortInto(std::vector<int>* from);
-    bool PlaceOutOfOrder(std::vector<int>* from);
-    void SortAll(std::vector<int>* from);
-    void SortKnown(std::vector<int>* from);
+    void SortInto(Reordering* done);
+    bool PlaceOutOfOrder(Reordering* done);
+    void SortAll(Reordering* done);
+    void SortKnown(Reordering* done);
+    void PutBack(const std::vector<Reordering::Put>& puts, bool backwards);
     struct OutOfOrderPlace {
         int before = -1;
         bool equal = false;
     };
     OutOfOrderPlace FindPlaceOf(int x);
-    void TakeKnownOrder(std::span<const SortedBlocks::Slot> ranked, int x, int to,
-                        const TieBits& ties);
+    std::vector<Reordering::Put> TakeKnownOrder(std::span<const SortedBlocks::Slot> ranked, int x,
+                                                int to, const TieBits& ties);
     // Takes the note at `from` to `to` with no checks, announced.
     void MoveNote(int from, int to);
     // The same without telling the views: part of a change they hear of as a whole.

@@ -109,6 +109,38 @@ void OrderKnowledge::Moved(int from, int to) {
     }
 }
 
+void OrderKnowledge::Resorted(int from, std::int64_t tieAt, bool tie) {
+    if (from < 0) {
+        if (state_ != State::Strict) {
+            Forget();
+        }
+        return;
+    }
+    if (state_ != State::OneOutOfOrder || outOfOrder_ != from) {
+        Forget();
+        return;
+    }
+    if (tieAt >= 0) {
+        ties_.Insert(static_cast<std::size_t>(tieAt), tie);
+    }
+    state_ = State::Strict;
+    outOfOrder_ = -1;
+}
+
+void OrderKnowledge::Unsorted(int from, std::int64_t tieAt) {
+    if (state_ != State::Strict) {
+        Forget();
+        return;
+    }
+    if (from < 0) {
+        return;
+    }
+    if (tieAt >= 0) {
+        ties_.Erase(static_cast<std::size_t>(tieAt));
+    }
+    OneAt(from);
+}
+
 #if TARVIK_CHECKED
 void OrderKnowledge::Check(std::span<const char* const> blocks, int first, int last) const {
     if (state_ == State::Unknown) {

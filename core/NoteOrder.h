@@ -95,6 +95,11 @@ public:
             }
         }
     }
+    // A sort of a known order that moved the note at `from` (-1: none) and put a tie bit in at
+    // `tieAt` (-1: none) was done again, or taken back: the list is as that sort left it, or as
+    // it found it.
+    void Resorted(int from, std::int64_t tieAt, bool tie);
+    void Unsorted(int from, std::int64_t tieAt);
     // Note i is about to be replaced by any note.
     void MayChange(int i);
     // Note i was taken out; the ones behind it moved up.

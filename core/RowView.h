@@ -1,6 +1,6 @@
 #pragma once
 
-#include <vector>
+#include "core/Reordering.h"
 
 namespace tarvik {
 
@@ -10,7 +10,7 @@ class NoteList;
 // and once after it (the list as it is now), paired as a Qt model's begin and end calls are. The
 // arguments are the list's own indexes, which a Qt model translates where its calls differ (a
 // move names the note's place after it, not the row it goes before; a reorder hands over where
-// each note came from). A row asked to show its note again and a note appended inside a rebuild
+// each note went). A row asked to show its note again and a note appended inside a rebuild
 // are told once. Nothing else reaches a view's rows: whoever changes the list, the list
 // announces the change itself (core/RowAnnouncer.h). Every call names the list, whose notes a
 // view may read during the call.
@@ -33,9 +33,9 @@ public:
     virtual void RowReplaced(const NoteList& /*notes*/, int /*index*/) {}
     // Row `index` is asked to show its note again; the note is the same.
     virtual void RowChanged(const NoteList& /*notes*/, int /*index*/) {}
-    // The whole list is to be reordered / was: note k is now note from[k] of the order before.
+    // The whole list is to be reordered / was, as `moved` tells.
     virtual void RowsAboutToBeReordered(const NoteList& /*notes*/) {}
-    virtual void RowsReordered(const NoteList& /*notes*/, const std::vector<int>& /*from*/) {}
+    virtual void RowsReordered(const NoteList& /*notes*/, const RowsMoved& /*moved*/) {}
 
     // What a reset stands for: the notes themselves come anew (cleared, loaded), or the same
     // notes are shown afresh (a full refresh), so that a measure over their texts still holds.

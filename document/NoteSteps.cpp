@@ -15,30 +15,11 @@ std::size_t HeapBytes(const TNote& note) {
     return HeapBytes(note.Note) + HeapBytes(note.Comment) + HeapBytes(note.URL);
 }
 
-// Where a sort put note `moved` when it left every other note in its order, so that it only took
-// that one note to its place; -1 when it moved others too.
-int OnlyPlaceOf(const std::vector<int>& from, int moved) {
-    int where = -1;
-    int expected = 0;
-    for (std::size_t k = 0; k < from.size(); ++k) {
-        if (from[k] == moved) {
-            where = static_cast<int>(k);
-            continue;
-        }
-        expected += expected == moved ? 1 : 0;
-        if (from[k] != expected) {
-            return -1;
-        }
-        ++expected;
-    }
-    return where;
-}
-
 // With automatic sorting on, an Add or Edit ends in a sort, after which the whole list is shown
-// afresh; `sortedFrom` stays empty otherwise.
-void SortIfAuto(NoteList& notes, bool autoSort, std::vector<int>& sortedFrom) {
+// afresh; `sorted` stays empty otherwise.
+void SortIfAuto(NoteList& notes, bool autoSort, Reordering& sorted) {
     if (autoSort) {
-        notes.Sort(sortedFrom);
+        notes.Sort(sorted);
         notes.RefreshNotes({-1});
     }
 }
@@ -56,14 +37,10 @@ void Shift(NoteList& notes, INotesView& view, int from, int to) {
 
 }  // namespace
 
-SortAfter::SortAfter(int index, const std::vector<int>& sortedFrom) : target(index) {
-    const int only = OnlyPlaceOf(sortedFrom, index);
-    if (sortedFrom.empty() || only >= 0) {
-        target = sortedFrom.empty() ? index : only;
-        return;
+SortAfter::SortAfter(int index, Reordering sorted) : target(sorted.NewIndexOf(index)) {
+    if (!sorted.OnlyMoves(index)) {
+        order = std::move(sorted);
     }
-    order = Reordering(sortedFrom);
-    target = order.NewIndexOf(index);
 }
 
 // ---- Add -----------------------------------------------------------------------------------
@@ -72,14 +49,14 @@ std::unique_ptr<AddStep> AddStep::Run(NoteList& notes, INotesView& view, TNote n
                                       bool autoSort) {
     const int index = notes.Count();
     notes.AddNote(note.Note, note.Comment, note.URL, note.Priority, !autoSort);
-    std::vector<int> sortedFrom;
-    SortIfAuto(notes, autoSort, sortedFrom);
+    Reordering sorted;
+    SortIfAuto(notes, autoSort, sorted);
     view.ResizeNotes();
-    return std::make_unique<AddStep>(index, std::move(note), sortedFrom);
+    return std::make_unique<AddStep>(index, std::move(note), std::move(sorted));
 }
 
-AddStep::AddStep(int index, TNote note, const std::vector<int>& sortedFrom)
-    : index_(index), note_(std::move(note)), sort_(index, sortedFrom) {}
+AddStep::AddStep(int index, TNote note, Reordering sorted)
+    : index_(index), note_(std::move(note)), sort_(index, std::move(sorted)) {}
 
 void AddStep::Undo(NoteList& notes, INotesView& view) const {
     if (sort_.order.Empty()) {
@@ -87,7 +64,7 @@ void AddStep::Undo(NoteList& notes, INotesView& view) const {
         view.ClearSelection();
         return;
     }
-    sort_.order.ApplyTo(notes, true);
+    notes.Reorder(sort_.order, true);
     notes.Delete(index_);
     notes.RefreshNotes({-1});
 }
@@ -97,7 +74,7 @@ void AddStep::Redo(NoteList& notes, INotesView& view) const {
         notes.Insert(sort_.target, note_);
     } else {
         notes.Insert(index_, note_);
-        sort_.order.ApplyTo(notes, false);
+        notes.Reorder(sort_.order, false);
     }
     view.SelectRow(sort_.target);
 }
@@ -113,21 +90,22 @@ std::unique_ptr<EditStep> EditStep::Run(NoteList& notes, INotesView& view, TNote
     const int sel = view.SelectedRow();
     TNote previous = notes.Item(sel).ToNote();
     notes.Replace(sel, edited);
-    std::vector<int> sortedFrom;
-    SortIfAuto(notes, autoSort, sortedFrom);
+    Reordering sorted;
+    SortIfAuto(notes, autoSort, sorted);
     view.ResizeNotes();
-    return std::make_unique<EditStep>(sel, std::move(previous), std::move(edited), sortedFrom);
+    return std::make_unique<EditStep>(sel, std::move(previous), std::move(edited),
+                                      std::move(sorted));
 }
 
-EditStep::EditStep(int index, TNote before, TNote after, const std::vector<int>& sortedFrom)
+EditStep::EditStep(int index, TNote before, TNote after, Reordering sorted)
     : index_(index),
       before_(std::move(before)),
       after_(std::move(after)),
-      sort_(index, sortedFrom) {}
+      sort_(index, std::move(sorted)) {}
 
 void EditStep::Undo(NoteList& notes, INotesView& view) const {
     if (!sort_.order.Empty()) {
-        sort_.order.ApplyTo(notes, true);
+        notes.Reorder(sort_.order, true);
         notes.Replace(index_, before_);
     } else {
         notes.Replace(sort_.target, before_);
@@ -141,7 +119,7 @@ void EditStep::Undo(NoteList& notes, INotesView& view) const {
 void EditStep::Redo(NoteList& notes, INotesView& view) const {
     notes.Replace(index_, after_);
     if (!sort_.order.Empty()) {
-        sort_.order.ApplyTo(notes, false);
+        notes.Reorder(sort_.order, false);
     } else if (sort_.target != index_) {
         notes.Move(index_, sort_.target);
     }
@@ -229,19 +207,19 @@ void MoveStep::Redo(NoteList& notes, INotesView& view) const {
 // ---- Sort ----------------------------------------------------------------------------------
 
 std::unique_ptr<SortStep> SortStep::Run(NoteList& notes) {
-    std::vector<int> sortedFrom;
-    notes.Sort(sortedFrom);
+    Reordering sorted;
+    notes.Sort(sorted);
     notes.RefreshNotes({-1});
-    return std::make_unique<SortStep>(std::move(sortedFrom));
+    return std::make_unique<SortStep>(std::move(sorted));
 }
 
 void SortStep::Undo(NoteList& notes, INotesView& /*view*/) const {
-    order_.ApplyTo(notes, true);
+    notes.Reorder(order_, true);
     notes.RefreshNotes({-1});
 }
 
 void SortStep::Redo(NoteList& notes, INotesView& /*view*/) const {
-    order_.ApplyTo(notes, false);
+    notes.Reorder(order_, false);
     notes.RefreshNotes({-1});
 }
 

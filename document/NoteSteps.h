@@ -18,7 +18,7 @@ namespace tarvik {
 // went, and its undo and redo move that one note and its row; otherwise they reorder the whole
 // list.
 struct SortAfter {
-    SortAfter(int index, const std::vector<int>& sortedFrom);
+    SortAfter(int index, Reordering sorted);
 
     int target;  // where the note stood when the command ended
     // The sort's reordering when it moved more than the one note; empty otherwise.
@@ -32,8 +32,8 @@ public:
     static std::unique_ptr<AddStep> Run(NoteList& notes, INotesView& view, TNote note,
                                         bool autoSort);
 
-    // `index`: where the note was appended; `sortedFrom`: the sort that followed, if any.
-    AddStep(int index, TNote note, const std::vector<int>& sortedFrom);
+    // `index`: where the note was appended; `sorted`: the sort that followed, if any.
+    AddStep(int index, TNote note, Reordering sorted);
     int Target() const { return sort_.target; }
 
     void Undo(NoteList& notes, INotesView& view) const override;
@@ -53,7 +53,7 @@ public:
     static std::unique_ptr<EditStep> Run(NoteList& notes, INotesView& view, TNote edited,
                                          bool autoSort);
 
-    EditStep(int index, TNote before, TNote after, const std::vector<int>& sortedFrom);
+    EditStep(int index, TNote before, TNote after, Reordering sorted);
 
     void Undo(NoteList& notes, INotesView& view) const override;
     void Redo(NoteList& notes, INotesView& view) const override;
@@ -113,7 +113,7 @@ class SortStep final : public UndoStep {
 public:
     static std::unique_ptr<SortStep> Run(NoteList& notes);
 
-    explicit SortStep(std::vector<int> sortedFrom) : order_(std::move(sortedFrom)) {}
+    explicit SortStep(Reordering sorted) : order_(std::move(sorted)) {}
 
     void Undo(NoteList& notes, INotesView& view) const override;
     void Redo(NoteList& notes, INotesView& view) const override;

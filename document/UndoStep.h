@@ -35,33 +35,4 @@ public:
     virtual std::size_t Bytes() const = 0;
 };
 
-// A reordering of the whole list, as a sort leaves it: note k of the new order is note from[k]
-// of the old one. Neighbours that kept their order are stored as one run, so a sort that only
-// put one new note in its place costs a few bytes, while a sort of shuffled notes keeps one
-// index per note.
-class Reordering {
-public:
-    Reordering() = default;  // nothing moved
-    explicit Reordering(std::vector<int> from);
-
-    // True when no note changed its place.
-    bool Empty() const { return runs_.empty() && plain_.empty(); }
-    // from[] in full; `scratch` holds it when the runs have to be spelled out.
-    const std::vector<int>& From(std::vector<int>& scratch) const;
-    // Where the note that stood at `oldIndex` went.
-    int NewIndexOf(int oldIndex) const;
-    std::size_t Bytes() const;
-
-    // Puts the list in the new order, or with `backwards` back in the old one.
-    void ApplyTo(NoteList& notes, bool backwards) const;
-
-private:
-    struct Run {
-        std::int32_t from;
-        std::int32_t length;
-    };
-    std::vector<Run> runs_;
-    std::vector<int> plain_;  // used instead of runs_ when runs would not save
-};
-
 }  // namespace tarvik

@@ -111,7 +111,8 @@ public:
         After(l);
     }
     void RowsAboutToBeReordered(const NoteList& l) override { Before(l); }
-    void RowsReordered(const NoteList& l, const std::vector<int>& from) override {
+    void RowsReordered(const NoteList& l, const RowsMoved& moved) override {
+        const std::vector<int> from = moved.From();
         Check(from.size() == rows.size());
         std::vector<std::string> next;
         for (const int k : from) next.push_back(rows.at(static_cast<std::size_t>(k)));

@@ -106,24 +106,16 @@ void NotesModel::RowsAboutToBeReordered(const NoteList&) {
 }
 
 // The persistent indexes follow their notes; the few there are (the selection, the current
-// row) are found in one pass over `from`, rather than through its reverse: ten million notes'
-// reverse is 40 MB of fresh memory, whose page faults alone cost a good part of a second.
-void NotesModel::RowsReordered(const NoteList&, const std::vector<int>& from) {
+// row) are each asked where they went, which for a sort of a list kept sorted reads none of the
+// others.
+void NotesModel::RowsReordered(const NoteList&, const RowsMoved& moved) {
     if (!reordered_.isEmpty()) {
-        std::vector<int> rows;
-        rows.reserve(static_cast<std::size_t>(reordered_.size()));
+        QModelIndexList now;
+        now.reserve(reordered_.size());
         for (const QModelIndex& old : reordered_) {
-            rows.push_back(old.row());
+            now.push_back(index(moved.NewRowOf(old.row())));
         }
-        QModelIndexList moved(reordered_);
-        for (std::size_t k = 0; k < from.size(); ++k) {
-            for (std::size_t p = 0; p < rows.size(); ++p) {
-                if (rows[p] == from[k]) {
-                    moved[static_cast<qsizetype>(p)] = index(static_cast<int>(k));
-                }
-            }
-        }
-        changePersistentIndexList(reordered_, moved);
+        changePersistentIndexList(reordered_, now);
         reordered_.clear();
     }
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);

@@ -54,7 +54,7 @@ public:
     void RowReplaced(const NoteList& notes, int index) override;
     void RowChanged(const NoteList& notes, int index) override;
     void RowsAboutToBeReordered(const NoteList& notes) override;
-    void RowsReordered(const NoteList& notes, const std::vector<int>& from) override;
+    void RowsReordered(const NoteList& notes, const RowsMoved& moved) override;
     void RowsAboutToBeReset(const NoteList& notes, Reset kind) override;
     void RowsReset(const NoteList& notes, Reset kind) override;
 

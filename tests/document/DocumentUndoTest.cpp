@@ -341,22 +341,52 @@ TEST(DocumentUndoHistoryCost, ASortKeepsAtMostAnIndexPerNoteAndAnAutoSortedAddAF
     for (const int k : order) {
         list.AddNote(std::to_string(1000000 + k), "", "", npNormal, false);
     }
-    std::vector<int> from;
-    list.Sort(from);
-    const SortStep sort(from);
+    Reordering sorted;
+    list.Sort(sorted);
+    const SortStep sort(sorted);
     EXPECT_LE(sort.Bytes(), sizeof(SortStep) + kCount * sizeof(std::int32_t));
     // A shuffled order has no runs to share: its index per note counts toward the limit.
     EXPECT_GE(sort.Bytes(), kCount * sizeof(std::int32_t));
     UndoHistory history(kCount * sizeof(std::int32_t) * 3 / 2);
-    history.Record(std::make_unique<SortStep>(from));
-    history.Record(std::make_unique<SortStep>(from));
+    history.Record(std::make_unique<SortStep>(sorted));
+    history.Record(std::make_unique<SortStep>(sorted));
     EXPECT_EQ(history.Size(), 1U);
 
     list.AddNote("1100000a", "", "", npNormal, false);  // sorts into the middle
-    list.Sort(from);
-    const AddStep add(kCount, TNote{"1100000a", "", "", npNormal}, from);
+    Reordering added;
+    list.Sort(added);
+    const AddStep add(kCount, TNote{"1100000a", "", "", npNormal}, added);
     EXPECT_LE(add.Bytes(), sizeof(AddStep) + 64);
     EXPECT_EQ(add.Target(), 100001);
+}
+
+// Where some notes are equal the sort exchanges them as its steps do, and the step keeps only
+// the exchanges beside the one note's way to its place: bytes for the equal notes, not for the list.
+TEST(DocumentUndoHistoryCost, AnAutoSortedAddAmongEqualNotesKeepsOnlyTheirExchanges) {
+    constexpr int kCount = 200000;
+    NoteList list;
+    for (int k = 0; k < kCount; ++k) {
+        list.AddNote(std::to_string(1000000 + k - (k % 100 == 1 ? 1 : 0)), std::to_string(k), "",
+                     npNormal, false);
+    }
+    list.Sort();
+    list.AddNote("1100000", "new", "", npNormal, false);  // equal to two others
+    std::vector<std::string> expected;
+    {
+        NoteList copy;
+        for (int k = 0; k < list.Count(); ++k) {
+            copy.AppendNote(std::string(list.Item(k).Note), std::string(list.Item(k).Comment), "", npNormal);
+        }
+        copy.Sort();
+        for (int k = 0; k < copy.Count(); ++k) expected.emplace_back(copy.Item(k).Comment);
+    }
+    Reordering added;
+    list.Sort(added);
+    std::vector<std::string> got;
+    for (int k = 0; k < list.Count(); ++k) got.emplace_back(list.Item(k).Comment);
+    EXPECT_EQ(got, expected);
+    const AddStep add(kCount, TNote{"1100000", "new", "", npNormal}, added);
+    EXPECT_LE(add.Bytes(), sizeof(AddStep) + 64 + 8 * sizeof(std::int32_t) * (kCount / 100));
 }
 
 TEST(DocumentUndoHistoryCost, OldestStepsGoBeyondTheLimitButTheLastAlwaysStays) {

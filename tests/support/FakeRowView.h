@@ -92,8 +92,13 @@ public:
         Done(notes, "changed " + std::to_string(index) + " " + Text(index));
     }
     void RowsAboutToBeReordered(const NoteList& notes) override { Begin(notes, "reorder"); }
-    void RowsReordered(const NoteList& notes, const std::vector<int>& from) override {
+    void RowsReordered(const NoteList& notes, const RowsMoved& went) override {
         End("reorder");
+        const std::vector<int> from = went.From();
+        // Each row asked alone goes where the whole says (a few: the plain form searches).
+        for (std::size_t k = 0; k < from.size() && k < 64; ++k) {
+            EXPECT_EQ(went.NewRowOf(from[k]), static_cast<int>(k)) << "row " << k;
+        }
         EXPECT_EQ(from.size(), rows.size());
         std::vector<std::string> moved(rows.size());
         int newSelected = -1;
