@@ -93,6 +93,75 @@ TEST(CoreNoteList, SortTellsWhereEachNoteCameFromAndReorderReplaysIt) {
     }
 }
 
+// A sort of a list kept sorted (one note added or edited, or none) is kept as what it did: the
+// one note's way and the equal notes it exchanged. That tells the views where each note went,
+// spells out the same from[] as a full reordering would, and replays both ways, after which the
+// list still knows its order: sorting it again gives the steps' order.
+TEST(CoreNoteList, ASortOfAKnownOrderReplaysBothWaysAndKeepsTheOrderKnown) {
+    std::mt19937 rng(4242);
+    for (int round = 0; round < 600; ++round) {
+        const int n = 1 + static_cast<int>(rng() % (round % 50 == 0 ? 3000 : 60));
+        const char letters = static_cast<char>(2 + rng() % 12);
+        const auto text = [&] { return std::string(1, static_cast<char>('a' + rng() % letters)); };
+        FakeRowView view;
+        NoteList list(&view);
+        for (int k = 0; k < n; ++k) {
+            list.AddNote(text(), std::to_string(k), "", npNormal, false);
+        }
+        list.Sort();
+        switch (rng() % 3) {
+            case 0: list.AddNote(text(), "new", "", npNormal, false); break;
+            case 1: Edit(list, static_cast<int>(rng() % static_cast<unsigned>(n)), text()); break;
+            default: break;  // sorted again as it is
+        }
+        const std::string name = "round " + std::to_string(round);
+        const auto before = Ids(list);
+        const auto expected = ReferenceIds(list);
+        Reordering done;
+        list.Sort(done);
+        ASSERT_EQ(Ids(list), expected) << name;
+        ASSERT_EQ(view.rows, NoteTexts(list)) << name;
+        const std::vector<int> from = done.From();
+        ASSERT_EQ(from.size(), before.size()) << name;
+        for (std::size_t k = 0; k < from.size(); ++k) {
+            ASSERT_EQ(Ids(list)[k], before[static_cast<std::size_t>(from[k])]) << name;
+            ASSERT_EQ(done.OldIndexOf(static_cast<int>(k)), from[k]) << name;
+            ASSERT_EQ(done.NewIndexOf(from[k]), static_cast<int>(k)) << name;
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            list.Reorder(done, true);
+            ASSERT_EQ(Ids(list), before) << name;
+            ASSERT_EQ(view.rows, NoteTexts(list)) << name;
+            list.Reorder(done, false);
+            ASSERT_EQ(Ids(list), expected) << name;
+        }
+        const auto again = ReferenceIds(list);
+        list.Sort();
+        ASSERT_EQ(Ids(list), again) << name;
+    }
+}
+
+// Taken back, the sort that put a new note in its place among unequal notes leaves the list as
+// known as it was: once that note is deleted, a sort has nothing to do.
+TEST(CoreNoteList, AnUndoneAddLeavesTheListKnownSorted) {
+    NoteList list;
+    Fill(list, {{"a", npNormal}, {"c", npNormal}, {"e", npNormal}});
+    list.Sort();
+    list.AddNote("b", "new", "", npNormal, false);
+    Reordering done;
+    list.Sort(done);
+    EXPECT_EQ(list.LastSort().way, SortReport::Way::Placed);
+    list.Reorder(done, true);
+    list.Delete(3);
+    list.Sort();
+    EXPECT_EQ(list.LastSort().way, SortReport::Way::Unchanged);
+    list.Insert(3, TNote{"b", "new", "", npNormal});
+    list.Reorder(done, false);
+    EXPECT_EQ(test::NoteTexts(list), (std::vector<std::string>{"a", "b", "c", "e"}));
+    list.Sort();
+    EXPECT_EQ(list.LastSort().way, SortReport::Way::Unchanged);
+}
+
 TEST(CoreNoteList, InsertAndMovePutNotesWhereAsked) {
     NoteList list;
     Fill(list, {{"a", npNormal}, {"b", npNormal}, {"c", npNormal}, {"d", npNormal}});
