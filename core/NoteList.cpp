@@ -319,29 +319,7 @@ void NoteList::SortKnown(Reordering* done) {
     // Large enough to be mapped apart: its pages would otherwise be faulted in afresh each time.
     const Chunk room = Chunk::New(n * sizeof(Slot));
     const std::span<Slot> ranked(reinterpret_cast<Slot*>(room.bytes.get()), n);
-    // Every rank from the least to the greatest is taken: the others after the note out of
-    // order move up one to make room for it, unless it equals one of them.
-    const auto rank = [&] {
-        std::uint64_t r = 0;
-        std::uint64_t there = 0;
-        std::size_t ordered = 0;
-        const bool makeRoom = one && !place.equal;
-        for (std::size_t k = 0; k < n; ++k) {
-            if (static_cast<int>(k) != x) {
-                r += ordered > 0 && !ties.Get(ordered) ? 1 : 0;
-                const bool after = static_cast<int>(ordered) >= place.before;
-                there = static_cast<int>(ordered) == place.before ? r : there;
-                ranked[k].ranked =
-                    RankedSlot(makeRoom && after ? r + 1 : r, static_cast<std::uint32_t>(k));
-                ++ordered;
-            }
-        }
-        if (one) {
-            const bool last = place.before == static_cast<int>(ordered);
-            ranked[static_cast<std::size_t>(x)].ranked =
-                RankedSlot(last ? r + 1 : there, static_cast<std::uint32_t>(x));
-        }
-    };
+    const auto rank = [&] { RankKnownOrder(ranked, ties, x, place.before, place.equal); };
     rank();
     const RankShape shape{one ? RankShape::Kind::OneOff : RankShape::Kind::Sorted, x};
     std::uint64_t steps = 0;

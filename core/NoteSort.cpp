@@ -453,92 +453,107 @@ private:
     std::vector<std::pair<std::ptrdiff_t, std::uint64_t>> changed_;
 };
 
-// The first place in [from, to] whose rank is not below p, where the ranks do not decrease but
-// for the one at `odd` (which may lie outside); to + 1 when there is none. The next place is
-// looked at first: in a stretch of equal notes that is where the scan stops.
+// Where the pivot's equals begin and end among a range's notes in order (all but the one at
+// `odd`, which may lie outside): the first of them whose rank is not below p, and the last whose
+// rank is not above it; last + 1 and first - 1 when there is none. The middle note is the pivot
+// unless it is the odd one: its equals lie around it.
 template <class A>
-std::ptrdiff_t FirstNotBelow(const A& a, std::ptrdiff_t from, std::ptrdiff_t to, std::ptrdiff_t odd,
-                             std::uint64_t p) {
-    const auto search = [&](std::ptrdiff_t lo, std::ptrdiff_t hi) {
-        if (lo <= hi && a.Rank(lo) >= p) {
-            return lo;
-        }
-        std::ptrdiff_t end = hi + 1;
-        while (lo < end) {
-            const std::ptrdiff_t mid = lo + (end - lo) / 2;
-            if (a.Rank(mid) < p) {
-                lo = mid + 1;
-            } else {
-                end = mid;
+void PivotBounds(const A& a, const Range& r, std::ptrdiff_t odd, std::ptrdiff_t middle,
+                 std::uint64_t p, std::ptrdiff_t& s, std::ptrdiff_t& e) {
+    if (middle != odd) {
+        s = middle;
+        for (std::ptrdiff_t q = middle - 1; q >= r.first; --q) {
+            if (q != odd) {
+                if (a.Rank(q) != p) {
+                    break;
+                }
+                s = q;
             }
         }
-        return lo;
-    };
-    if (odd < from || odd > to) {
-        return search(from, to);
-    }
-    std::ptrdiff_t q = search(from, odd - 1);
-    if (q < odd) {
-        return q;
-    }
-    q = search(odd + 1, to);
-    return a.Rank(odd) >= p ? odd : q;
-}
-
-// The last place in [from, to] whose rank is not above p, as above; from - 1 when there is none.
-template <class A>
-std::ptrdiff_t LastNotAbove(const A& a, std::ptrdiff_t from, std::ptrdiff_t to, std::ptrdiff_t odd,
-                            std::uint64_t p) {
-    const auto search = [&](std::ptrdiff_t lo, std::ptrdiff_t hi) {
-        if (lo <= hi && a.Rank(hi) <= p) {
-            return hi;
-        }
-        std::ptrdiff_t end = hi + 1;
-        while (lo < end) {
-            const std::ptrdiff_t mid = lo + (end - lo) / 2;
-            if (a.Rank(mid) <= p) {
-                lo = mid + 1;
-            } else {
-                end = mid;
+        e = middle;
+        for (std::ptrdiff_t q = middle + 1; q <= r.last; ++q) {
+            if (q != odd) {
+                if (a.Rank(q) != p) {
+                    break;
+                }
+                e = q;
             }
         }
-        return lo - 1;
-    };
-    if (odd < from || odd > to) {
-        return search(from, to);
+        return;
     }
-    std::ptrdiff_t q = search(odd + 1, to);
-    if (q > odd) {
-        return q;
+    // Binary searches over the notes in order, the odd one passed over.
+    const auto at = [&](std::ptrdiff_t k) { return k < odd ? k : k + 1; };
+    const std::ptrdiff_t n = r.last - r.first;  // notes in order
+    std::ptrdiff_t lo = 0;
+    std::ptrdiff_t hi = n;
+    while (lo < hi) {
+        const std::ptrdiff_t mid = lo + (hi - lo) / 2;
+        if (a.Rank(at(r.first + mid)) < p) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
     }
-    q = search(from, odd - 1);
-    return a.Rank(odd) <= p ? odd : q;
+    s = lo < n ? at(r.first + lo) : r.last + 1;
+    hi = n;
+    while (lo < hi) {
+        const std::ptrdiff_t mid = lo + (hi - lo) / 2;
+        if (a.Rank(at(r.first + mid)) <= p) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    e = lo > 0 ? at(r.first + lo - 1) : r.first - 1;
 }
 
 // Hoare's partition of a range whose shape is known, comparison for comparison as Partition
 // makes it, with a budget far from spent. Between two exchanges the scans pass over places that
-// no exchange of this partition has touched yet, which keep the range's shape: there each scan
-// finds where it stops by a binary search, and counts the places it passed. What is exchanged
-// between unequal notes is added to `moved`.
+// no exchange of this partition has touched yet, which keep the range's shape: there a scan's
+// stop follows from where the pivot's equals lie, found once, and it counts the places it passed.
+// What is exchanged between unequal notes is added to `moved`.
 template <class A>
 void KnownPartition(A& a, const Range& r, std::uint64_t& counted, std::ptrdiff_t& i,
                     std::ptrdiff_t& j, std::vector<std::ptrdiff_t>& moved) {
     const std::ptrdiff_t odd = OddOf(r.shape);
-    const std::uint64_t pivot = a.Rank(r.first + (r.last - r.first) / 2);
+    const std::ptrdiff_t middle = r.first + (r.last - r.first) / 2;
+    const std::uint64_t pivot = a.Rank(middle);
+    std::ptrdiff_t s = 0;
+    std::ptrdiff_t e = 0;
+    PivotBounds(a, r, odd, middle, pivot, s, e);
+    const bool oddBelow = odd >= 0 && a.Rank(odd) < pivot;
+    const bool oddAbove = odd >= 0 && a.Rank(odd) > pivot;
     i = r.first;
     j = r.last;
     do {
+        // The first note in i..j not below the pivot, the last in i0..j not above it; past the
+        // untouched places only after an exchange, which left a note there the scan stops at.
         const std::ptrdiff_t i0 = i;
-        i = FirstNotBelow(a, i, j, odd, pivot);
-        // Past the untouched places only after an exchange, which left a note there it stops at.
-        while (a.Rank(i) < pivot) {
-            ++i;
+        std::ptrdiff_t q = std::max(i, s);
+        q += q == odd ? 1 : 0;
+        if (odd >= i && odd <= j && odd < q && !oddBelow) {
+            q = odd;
         }
+        if (q > j) {
+            q = j + 1;
+            while (a.Rank(q) < pivot) {
+                ++q;
+            }
+        }
+        i = q;
         const std::ptrdiff_t j0 = j;
-        j = LastNotAbove(a, i0, j, odd, pivot);
-        while (a.Rank(j) > pivot) {
-            --j;
+        q = std::min(j, e);
+        q -= q == odd ? 1 : 0;
+        if (odd >= i0 && odd <= j && odd > q && !oddAbove) {
+            q = odd;
         }
+        if (q < i0) {
+            q = i0 - 1;
+            while (a.Rank(q) > pivot) {
+                --q;
+            }
+        }
+        j = q;
         counted += static_cast<std::uint64_t>((i - i0) + (j0 - j) + 2);
         if (i <= j) {
             if (a.Rank(i) != a.Rank(j)) {
@@ -867,6 +882,57 @@ bool PivotSteps(Slot* s, Range r, std::uint64_t& count, std::uint64_t budget) {
     }
 }
 
+// The steps on ranges of a known shape. Most of their time would go to fetching each range's
+// middle note, the pivot, from anywhere in memory; so ranges wait a few at a time in a window,
+// their notes asked for when they enter it, and are worked on in turn. The parts are disjoint
+// and each is sorted by its own contents alone, so the order they are worked on in changes
+// neither the result nor the count, nor so whether the count reaches the budget.
+bool KnownSteps(Slot* s, Range r, std::uint64_t& count, std::uint64_t budget) {
+    constexpr std::size_t kAhead = 16;
+    std::uint64_t counted = count;
+    std::vector<Range> waiting{r};
+    std::array<Range, kAhead> ahead{};
+    std::size_t head = 0;
+    std::size_t held = 0;
+    Stepper stepper(s);
+    Parts parts;
+    for (;;) {
+        while (held < kAhead && !waiting.empty()) {
+            const Range& q = waiting.back();
+            __builtin_prefetch(&s[q.first + (q.last - q.first) / 2]);
+            __builtin_prefetch(&s[q.first]);
+            __builtin_prefetch(&s[q.last]);
+            if (q.shape.odd >= 0) {
+                __builtin_prefetch(&s[q.shape.odd]);
+            }
+            ahead[(head + held++) % kAhead] = q;
+            waiting.pop_back();
+        }
+        if (held == 0) {
+            count = counted;
+            return true;
+        }
+        const Range now = ahead[head];
+        head = (head + 1) % kAhead;
+        --held;
+        if (!stepper.Step(now, counted, budget, parts)) {
+            count = counted;
+            return false;
+        }
+        // The larger part waits below the smaller, as in the steps' own order.
+        if (parts.left && parts.right &&
+            (parts.left->last - parts.left->first) <= (parts.right->last - parts.right->first)) {
+            std::swap(parts.left, parts.right);
+        }
+        if (parts.left) {
+            waiting.push_back(*parts.left);
+        }
+        if (parts.right) {
+            waiting.push_back(*parts.right);
+        }
+    }
+}
+
 // The steps' count on ranks of no known shape, with no budget to spend.
 std::uint64_t PlainSteps(std::span<Slot> a) {
     std::uint64_t count = 0;
@@ -882,8 +948,9 @@ std::uint64_t PlainSteps(std::span<Slot> a) {
 // counted, and then have made exactly `budget` of them.
 bool Steps(std::span<Slot> a, Shape shape, std::uint64_t& count, std::uint64_t budget) {
     const Range whole{0, static_cast<std::ptrdiff_t>(a.size()) - 1, shape};
+    const auto steps = Known(shape) ? KnownSteps : PivotSteps;
     if (a.size() < kSideBySide) {
-        return PivotSteps(a.data(), whole, count, budget);
+        return steps(a.data(), whole, count, budget);
     }
     Parts parts;
     if (!Stepper(a.data()).Step(whole, count, budget, parts)) {
@@ -897,12 +964,12 @@ bool Steps(std::span<Slot> a, Shape shape, std::uint64_t& count, std::uint64_t b
     SideBySide(
         [&] {
             if (parts.left) {
-                leftDone = PivotSteps(a.data(), *parts.left, leftCount, left);
+                leftDone = steps(a.data(), *parts.left, leftCount, left);
             }
         },
         [&] {
             if (parts.right) {
-                rightDone = PivotSteps(a.data(), *parts.right, rightCount, left);
+                rightDone = steps(a.data(), *parts.right, rightCount, left);
             }
         });
     if (!leftDone || !rightDone || leftCount + rightCount >= left) {
@@ -973,6 +1040,61 @@ SortedBlocks::SortedBlocks(std::span<const char* const> blocks, SortReport& repo
         gather(0, n);
     } else {
         SideBySide([&] { gather(0, n / 2); }, [&] { gather(n / 2, n); });
+    }
+}
+
+namespace {
+
+// The ties set among the others' first `ordered` notes.
+std::uint64_t TiesBefore(std::span<const std::uint64_t> words, std::size_t ordered) {
+    std::uint64_t set = 0;
+    const std::size_t whole = std::min(ordered / 64, words.size());
+    for (std::size_t w = 0; w < whole; ++w) {
+        set += static_cast<std::uint64_t>(std::popcount(words[w]));
+    }
+    if (whole < words.size() && ordered % 64 != 0) {
+        set += static_cast<std::uint64_t>(
+            std::popcount(words[whole] & ((std::uint64_t{1} << (ordered % 64)) - 1)));
+    }
+    return set;
+}
+
+}  // namespace
+
+void RankKnownOrder(std::span<SortedBlocks::Slot> ranked, const TieBits& ties, int x, int before,
+                    bool equal) {
+    const std::size_t n = ranked.size();
+    const std::size_t others = x >= 0 ? n - 1 : n;
+    const std::span<const std::uint64_t> words = ties.Words();
+    const std::uint64_t first = ties.Get(0) ? 1 : 0;  // the first note's bit never counts
+    // The others' rank of ordinal o: o less the ties among them from the second note to o.
+    const auto rankOf = [&](std::size_t o) { return o - (TiesBefore(words, o + 1) - first); };
+    const bool makeRoom = x >= 0 && !equal;
+    const auto room = static_cast<std::size_t>(before);
+    const auto odd = static_cast<std::size_t>(x);
+    const auto rank = [&](std::size_t from, std::size_t to) {
+        if (from >= to) {
+            return;
+        }
+        std::uint64_t r = rankOf(from);
+        for (std::size_t o = from; o < to; ++o) {
+            if (o > from) {
+                const std::size_t w = o / 64;
+                r += w < words.size() && ((words[w] >> (o % 64)) & 1) != 0 ? 0 : 1;
+            }
+            const std::size_t k = x >= 0 && o >= odd ? o + 1 : o;
+            ranked[k].ranked =
+                RankedSlot(makeRoom && o >= room ? r + 1 : r, static_cast<std::uint32_t>(k));
+        }
+    };
+    if (n < kSideBySide) {
+        rank(0, others);
+    } else {
+        SideBySide([&] { rank(0, others / 2); }, [&] { rank(others / 2, others); });
+    }
+    if (x >= 0) {
+        const std::uint64_t own = room < others ? rankOf(room) : rankOf(others - 1) + 1;
+        ranked[odd].ranked = RankedSlot(own, static_cast<std::uint32_t>(x));
     }
 }
 

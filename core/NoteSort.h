@@ -96,6 +96,14 @@ struct RankShape {
 bool RankSteps(std::span<SortedBlocks::Slot> a, RankShape shape, std::uint64_t& count,
                std::uint64_t budget);
 
+// Ranks the n notes of a list that is sorted, or sorted but for note x (-1: none), every rank
+// from the least to the greatest taken, as RankSteps needs them: the others' ranks follow from
+// which of them equal the one before (`ties`, counted among them), and note x, which goes before
+// the others' note `before`, takes that one's rank when it equals it (`equal`) and otherwise
+// one of its own, the others from there on moving up one. A long list in two halves side by side.
+void RankKnownOrder(std::span<SortedBlocks::Slot> ranked, const TieBits& ties, int x, int before,
+                    bool equal);
+
 // Where note x goes among the others, which are strictly increasing: its index once it is taken
 // out and put back there. Nothing when it compares equal to a note at that place, where only the
 // full steps decide the order. Each comparison is counted in `count`.

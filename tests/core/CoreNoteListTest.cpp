@@ -100,15 +100,19 @@ TEST(CoreNoteList, SortTellsWhereEachNoteCameFromAndReorderReplaysIt) {
 TEST(CoreNoteList, ASortOfAKnownOrderReplaysBothWaysAndKeepsTheOrderKnown) {
     std::mt19937 rng(4242);
     for (int round = 0; round < 600; ++round) {
-        const int n = 1 + static_cast<int>(rng() % (round % 50 == 0 ? 3000 : 60));
+        // Now and then long enough for the ranks to be worked out in two halves side by side.
+        const int n = round % 200 == 0 ? 70000 + static_cast<int>(rng() % 100)
+                                       : 1 + static_cast<int>(rng() % (round % 50 == 0 ? 3000 : 60));
         const char letters = static_cast<char>(2 + rng() % 12);
         const auto text = [&] { return std::string(1, static_cast<char>('a' + rng() % letters)); };
+        // A view that checks its rows against the list at every change, on the shorter lists.
         FakeRowView view;
-        NoteList list(&view);
+        NoteList list(n <= 3000 ? &view : nullptr);
         for (int k = 0; k < n; ++k) {
             list.AddNote(text(), std::to_string(k), "", npNormal, false);
         }
         list.Sort();
+        const bool viewed = n <= 3000;
         switch (rng() % 3) {
             case 0: list.AddNote(text(), "new", "", npNormal, false); break;
             case 1: Edit(list, static_cast<int>(rng() % static_cast<unsigned>(n)), text()); break;
@@ -120,18 +124,21 @@ TEST(CoreNoteList, ASortOfAKnownOrderReplaysBothWaysAndKeepsTheOrderKnown) {
         Reordering done;
         list.Sort(done);
         ASSERT_EQ(Ids(list), expected) << name;
-        ASSERT_EQ(view.rows, NoteTexts(list)) << name;
+        ASSERT_TRUE(!viewed || view.rows == NoteTexts(list)) << name;
         const std::vector<int> from = done.From();
         ASSERT_EQ(from.size(), before.size()) << name;
         for (std::size_t k = 0; k < from.size(); ++k) {
-            ASSERT_EQ(Ids(list)[k], before[static_cast<std::size_t>(from[k])]) << name;
+            ASSERT_EQ(expected[k], before[static_cast<std::size_t>(from[k])]) << name;
             ASSERT_EQ(done.OldIndexOf(static_cast<int>(k)), from[k]) << name;
-            ASSERT_EQ(done.NewIndexOf(from[k]), static_cast<int>(k)) << name;
+            // One note asked after alone searches the exchanges: every note of a short list.
+            if (k < 3000 || k % 97 == 0) {
+                ASSERT_EQ(done.NewIndexOf(from[k]), static_cast<int>(k)) << name;
+            }
         }
         for (int pass = 0; pass < 2; ++pass) {
             list.Reorder(done, true);
             ASSERT_EQ(Ids(list), before) << name;
-            ASSERT_EQ(view.rows, NoteTexts(list)) << name;
+            ASSERT_TRUE(!viewed || view.rows == NoteTexts(list)) << name;
             list.Reorder(done, false);
             ASSERT_EQ(Ids(list), expected) << name;
         }
