@@ -303,6 +303,7 @@ void NoteList::SortAll(Reordering* done) {
             view.RowsReordered(l, RowsMoved(from, false));
         });
         *done = Reordering(std::move(from));
+        done->LeavesSorted(sorted.Ties());
     }
 }
 
@@ -519,6 +520,10 @@ void NoteList::Reorder(const Reordering& order, bool backwards) {
     }
     if (!order.Known()) {
         Reorder(order.Plain().empty() ? order.From() : order.Plain(), backwards);
+        if (!backwards && order.LeavesSorted()) {
+            order_.SetSorted(order.SortedTies());
+            Changed(0, Count() - 1);
+        }
         return;
     }
     // A sort of a known order is replayed as it was taken: its one note moved, and the equal

@@ -25,6 +25,7 @@ public:
     // Puts a bit in at i; the bits from i on move up by one.
     void Insert(std::size_t i, bool bit);
     bool Any() const { return set_ != 0; }
+    std::size_t Bytes() const { return words_.capacity() * sizeof(std::uint64_t); }
     // The bits as stored, 64 to a word from bit 0 on; the words past them read as clear.
     std::span<const std::uint64_t> Words() const { return words_; }
     // Calls f(i) for each bit i that is set, in increasing order.

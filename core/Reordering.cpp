@@ -152,7 +152,7 @@ std::vector<int> Reordering::From() const {
 
 std::size_t Reordering::Bytes() const {
     return runs_.capacity() * sizeof(Run) + plain_.capacity() * sizeof(int) +
-           puts_.capacity() * sizeof(Put);
+           puts_.capacity() * sizeof(Put) + sortedTies_.Bytes();
 }
 
 int RowsMoved::NewRowOf(int oldRow) const {

@@ -2,7 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
+
+#include "core/NoteOrder.h"
 
 namespace tarvik {
 
@@ -52,6 +55,14 @@ public:
     const TieInsert& Ties() const { return ties_; }
     // The plain form of any other, or nothing where runs keep it.
     const std::vector<int>& Plain() const { return plain_; }
+    // A full sort's reordering knows the order it leaves: sorted, equal neighbours where `ties`
+    // says; its replay leaves the list knowing that too.
+    void LeavesSorted(TieBits ties) {
+        leavesSorted_ = true;
+        sortedTies_ = std::move(ties);
+    }
+    bool LeavesSorted() const { return leavesSorted_; }
+    const TieBits& SortedTies() const { return sortedTies_; }
 
 private:
     int Moved(int oldIndex) const;
@@ -63,6 +74,8 @@ private:
     };
     std::vector<Run> runs_;
     std::vector<int> plain_;  // used instead of runs_ when runs would not save
+    bool leavesSorted_ = false;
+    TieBits sortedTies_;
 
     bool known_ = false;
     int size_ = 0;

@@ -149,8 +149,9 @@ TEST(CoreNoteList, ASortOfAKnownOrderReplaysBothWaysAndKeepsTheOrderKnown) {
 }
 
 // Taken back, the sort that put a new note in its place among unequal notes leaves the list as
-// known as it was: once that note is deleted, a sort has nothing to do.
-TEST(CoreNoteList, AnUndoneAddLeavesTheListKnownSorted) {
+// known as it was: once that note is deleted, a sort has nothing to do. Done again, it and a full
+// sort leave the list known sorted.
+TEST(CoreNoteList, ReplayedSortsLeaveTheListKnownSorted) {
     NoteList list;
     Fill(list, {{"a", npNormal}, {"c", npNormal}, {"e", npNormal}});
     list.Sort();
@@ -165,6 +166,16 @@ TEST(CoreNoteList, AnUndoneAddLeavesTheListKnownSorted) {
     list.Insert(3, TNote{"b", "new", "", npNormal});
     list.Reorder(done, false);
     EXPECT_EQ(test::NoteTexts(list), (std::vector<std::string>{"a", "b", "c", "e"}));
+    list.Sort();
+    EXPECT_EQ(list.LastSort().way, SortReport::Way::Unchanged);
+
+    list.Exchange(0, 3);
+    Reordering full;
+    list.Sort(full);
+    EXPECT_EQ(list.LastSort().way, SortReport::Way::Steps);
+    list.Reorder(full, true);
+    EXPECT_EQ(test::NoteTexts(list), (std::vector<std::string>{"e", "b", "c", "a"}));
+    list.Reorder(full, false);
     list.Sort();
     EXPECT_EQ(list.LastSort().way, SortReport::Way::Unchanged);
 }
