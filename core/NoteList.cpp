@@ -361,7 +361,7 @@ void NoteList::SortKnown(Reordering* done) {
 // notes may stand where the steps did not put them; those are put right run by run, so that
 // the rest of the order is neither read nor written again.
 std::vector<Reordering::Put> NoteList::TakeKnownOrder(std::span<const SortedBlocks::Slot> ranked,
-                                                     int x, int to, const TieBits& ties) {
+                                                      int x, int to, const TieBits& ties) {
     std::vector<Reordering::Put> puts;
     if (x != to) {
         TurnNote(x, to);

@@ -662,7 +662,8 @@ public:
             return found->second;
         }
         Pattern p(static_cast<std::ptrdiff_t>(odd), place);
-        const Range whole{0, static_cast<std::ptrdiff_t>(m) - 1,
+        const Range whole{0,
+                          static_cast<std::ptrdiff_t>(m) - 1,
                           {Shape::Kind::OneOff, static_cast<std::ptrdiff_t>(odd)}};
         std::uint64_t cost = 0;
         std::ptrdiff_t i = 0;
@@ -707,7 +708,8 @@ private:
     using Key = std::array<std::uint64_t, 3>;
     struct KeyHash {
         std::size_t operator()(const Key& k) const {
-            return static_cast<std::size_t>((k[0] * 0x9E3779B97F4A7C15ULL) ^ (k[1] * 0xC2B2AE3D27D4EB4FULL) ^
+            return static_cast<std::size_t>((k[0] * 0x9E3779B97F4A7C15ULL) ^
+                                            (k[1] * 0xC2B2AE3D27D4EB4FULL) ^
                                             (k[2] * 0x165667B19E3779F9ULL));
         }
     };

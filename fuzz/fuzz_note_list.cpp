@@ -111,7 +111,7 @@ public:
         After(l);
     }
     void RowsAboutToBeReordered(const NoteList& l) override { Before(l); }
-    void RowsReordered(const NoteList& l, const RowsMoved& moved) override {
+    void RowsReordered(const NoteList& l, const tarvik::RowsMoved& moved) override {
         const std::vector<int> from = moved.From();
         Check(from.size() == rows.size());
         std::vector<std::string> next;
@@ -166,9 +166,16 @@ bool Valid(int index, int count) {
     return index >= 0 && index < count;
 }
 
-void Sort(NoteList& list, std::vector<TNote>& model) {
-    std::vector<int> from;
-    list.Sort(from);
+// Sorts, and now and then takes the sort back and does it again, as an undo and a redo do.
+void Sort(Input& in, NoteList& list, std::vector<TNote>& model, MirrorView& view) {
+    tarvik::Reordering done;
+    list.Sort(done);
+    if ((in.Byte() & 1) != 0) {
+        list.Reorder(done, true);
+        CheckSame(list, model, view);
+        list.Reorder(done, false);
+    }
+    const std::vector<int> from = done.From();
     Check(from.size() == model.size());
     std::vector<int> seen(from);
     std::sort(seen.begin(), seen.end());
@@ -281,7 +288,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                 Reorder(in, list, model);
                 break;
             case 8:
-                Sort(list, model);
+                Sort(in, list, model, view);
                 break;
             case 9:
                 if (in.Byte() % 8 == 0) {

@@ -101,8 +101,9 @@ TEST(CoreNoteList, ASortOfAKnownOrderReplaysBothWaysAndKeepsTheOrderKnown) {
     std::mt19937 rng(4242);
     for (int round = 0; round < 600; ++round) {
         // Now and then long enough for the ranks to be worked out in two halves side by side.
-        const int n = round % 200 == 0 ? 70000 + static_cast<int>(rng() % 100)
-                                       : 1 + static_cast<int>(rng() % (round % 50 == 0 ? 3000 : 60));
+        const int n = round % 200 == 0
+                          ? 70000 + static_cast<int>(rng() % 100)
+                          : 1 + static_cast<int>(rng() % (round % 50 == 0 ? 3000 : 60));
         const char letters = static_cast<char>(2 + rng() % 12);
         const auto text = [&] { return std::string(1, static_cast<char>('a' + rng() % letters)); };
         // A view that checks its rows against the list at every change, on the shorter lists.
@@ -114,9 +115,14 @@ TEST(CoreNoteList, ASortOfAKnownOrderReplaysBothWaysAndKeepsTheOrderKnown) {
         list.Sort();
         const bool viewed = n <= 3000;
         switch (rng() % 3) {
-            case 0: list.AddNote(text(), "new", "", npNormal, false); break;
-            case 1: Edit(list, static_cast<int>(rng() % static_cast<unsigned>(n)), text()); break;
-            default: break;  // sorted again as it is
+            case 0:
+                list.AddNote(text(), "new", "", npNormal, false);
+                break;
+            case 1:
+                Edit(list, static_cast<int>(rng() % static_cast<unsigned>(n)), text());
+                break;
+            default:
+                break;  // sorted again as it is
         }
         const std::string name = "round " + std::to_string(round);
         const auto before = Ids(list);

@@ -271,7 +271,8 @@ TEST(CoreNoteOrder, TieBitsFollowInsertsAndErasesAcrossWords) {
         if (step % 97 == 0 || step > 19900) {
             std::size_t set = 0;
             for (std::size_t k = 0; k < model.size() + 70; ++k) {
-                ASSERT_EQ(bits.Get(k), k < model.size() && model[k]) << "step " << step << " bit " << k;
+                ASSERT_EQ(bits.Get(k), k < model.size() && model[k])
+                    << "step " << step << " bit " << k;
                 set += k < model.size() && model[k] ? 1 : 0;
             }
             std::size_t seen = 0;

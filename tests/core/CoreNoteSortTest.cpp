@@ -456,12 +456,14 @@ TEST(CoreNoteSort, KnownShapesFollowThePlainStepsExactly) {
         const unsigned tieIn = 1 + rng() % 40;  // one rank in tieIn repeats the one before
         std::vector<std::uint64_t> ranks(static_cast<std::size_t>(n));
         for (int k = 1; k < n; ++k) {
-            ranks[static_cast<std::size_t>(k)] = ranks[static_cast<std::size_t>(k - 1)] + (rng() % tieIn == 0 ? 0 : 1);
+            ranks[static_cast<std::size_t>(k)] =
+                ranks[static_cast<std::size_t>(k - 1)] + (rng() % tieIn == 0 ? 0 : 1);
         }
         RankShape shape{RankShape::Kind::Sorted, -1};
         if (rng() % 4 != 0) {
             // Take one out and give it a rank of its own or another's, every rank still taken.
-            const auto x = static_cast<std::ptrdiff_t>(rng() % 3 == 0 ? n - 1 : rng() % static_cast<unsigned>(n));
+            const auto x = static_cast<std::ptrdiff_t>(
+                rng() % 3 == 0 ? n - 1 : rng() % static_cast<unsigned>(n));
             ranks.pop_back();
             const std::uint64_t top = ranks.empty() ? 0 : ranks.back() + 1;
             const std::uint64_t r = rng() % (top + 1);
@@ -474,7 +476,8 @@ TEST(CoreNoteSort, KnownShapesFollowThePlainStepsExactly) {
         }
         std::vector<Slot> known(static_cast<std::size_t>(n));
         for (int k = 0; k < n; ++k) {
-            known[static_cast<std::size_t>(k)].ranked = RankedSlot(ranks[static_cast<std::size_t>(k)], static_cast<std::uint32_t>(k));
+            known[static_cast<std::size_t>(k)].ranked =
+                RankedSlot(ranks[static_cast<std::size_t>(k)], static_cast<std::uint32_t>(k));
         }
         std::vector<Slot> plain = known;
         std::uint64_t steps = 0;
@@ -483,15 +486,19 @@ TEST(CoreNoteSort, KnownShapesFollowThePlainStepsExactly) {
             return RankOf(a) < RankOf(b) ? -1 : (RankOf(a) > RankOf(b) ? 1 : 0);
         });
         // Every few rounds the budget runs out somewhere on the way.
-        const std::uint64_t budget = round % 3 == 0 ? rng() % (steps + 1) : SortBudget(static_cast<std::size_t>(n));
+        const std::uint64_t budget =
+            round % 3 == 0 ? rng() % (steps + 1) : SortBudget(static_cast<std::size_t>(n));
         std::uint64_t count = 0;
         const bool done = RankSteps(known, shape, count, budget);
-        const std::string name = "round " + std::to_string(round) + ", " + std::to_string(n) + " notes";
+        const std::string name =
+            "round " + std::to_string(round) + ", " + std::to_string(n) + " notes";
         if (steps < budget) {
             ASSERT_TRUE(done) << name;
             ASSERT_EQ(count, steps) << name;
             for (int k = 0; k < n; ++k) {
-                ASSERT_EQ(IndexOf(known[static_cast<std::size_t>(k)]), IndexOf(plain[static_cast<std::size_t>(k)])) << name << " at " << k;
+                ASSERT_EQ(IndexOf(known[static_cast<std::size_t>(k)]),
+                          IndexOf(plain[static_cast<std::size_t>(k)]))
+                    << name << " at " << k;
             }
         } else {
             ASSERT_FALSE(done) << name;

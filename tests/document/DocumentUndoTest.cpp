@@ -361,7 +361,8 @@ TEST(DocumentUndoHistoryCost, ASortKeepsAtMostAnIndexPerNoteAndAnAutoSortedAddAF
 }
 
 // Where some notes are equal the sort exchanges them as its steps do, and the step keeps only
-// the exchanges beside the one note's way to its place: bytes for the equal notes, not for the list.
+// the exchanges beside the one note's way to its place: bytes for the equal notes, not for the
+// list.
 TEST(DocumentUndoHistoryCost, AnAutoSortedAddAmongEqualNotesKeepsOnlyTheirExchanges) {
     constexpr int kCount = 200000;
     NoteList list;
@@ -375,7 +376,8 @@ TEST(DocumentUndoHistoryCost, AnAutoSortedAddAmongEqualNotesKeepsOnlyTheirExchan
     {
         NoteList copy;
         for (int k = 0; k < list.Count(); ++k) {
-            copy.AppendNote(std::string(list.Item(k).Note), std::string(list.Item(k).Comment), "", npNormal);
+            copy.AppendNote(std::string(list.Item(k).Note), std::string(list.Item(k).Comment), "",
+                            npNormal);
         }
         copy.Sort();
         for (int k = 0; k < copy.Count(); ++k) expected.emplace_back(copy.Item(k).Comment);
