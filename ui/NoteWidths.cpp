@@ -380,10 +380,13 @@ int NoteWidths::Candidates::MeasureInto(std::map<int, std::size_t>& counts, int 
 // measurement of the few widest candidates: one pass at memory speed instead of a million text
 // layouts, keeping only the candidates rather than an estimate per note.
 void NoteWidths::MeasureAll(const NoteList& notes) {
+    // A pass over every note, in the list's order, which after a sort leads all over memory: the
+    // notes are asked for a few ahead.
     Candidates candidates(*this);
-    for (int i = 0; i < notes.Count(); ++i) {
-        candidates.Offer(notes.Item(i).Note);
-    }
+    notes.ForEachNote([&candidates](const NoteView& note) {
+        candidates.Offer(note.Note);
+        return true;
+    });
     Settle(candidates, notes);
 }
 
@@ -402,15 +405,15 @@ void NoteWidths::Settle(Candidates& candidates, const NoteList& notes) {
         if (counts_.empty()) {
             floor_ = widest;
             const std::int64_t reach = static_cast<std::int64_t>(widest) * 256 - kBoundSlack;
-            for (int i = 0; i < notes.Count(); ++i) {
-                const std::string_view text = notes.Item(i).Note;
-                if (Rank(text) >= reach) {
-                    const int width = Measure(text);
+            notes.ForEachNote([&](const NoteView& note) {
+                if (Rank(note.Note) >= reach) {
+                    const int width = Measure(note.Note);
                     if (width >= floor_) {
                         ++counts_[width];
                     }
                 }
-            }
+                return true;
+            });
         }
     }
     known_ = true;
