@@ -362,45 +362,29 @@ void NoteList::SortKnown(Reordering* done) {
 // the rest of the order is neither read nor written again.
 std::vector<Reordering::Put> NoteList::TakeKnownOrder(std::span<const SortedBlocks::Slot> ranked,
                                                       int x, int to, const TieBits& ties) {
-    std::vector<Reordering::Put> puts;
     if (x != to) {
         TurnNote(x, to);
     }
-    const auto placed = [&](std::uint32_t i) {
-        const auto at = static_cast<int>(i);
-        if (at == x) {
-            return to;
-        }
-        if (x < to && at > x && at <= to) {
-            return at - 1;
-        }
-        return x > to && at >= to && at < x ? at + 1 : at;
-    };
-    std::vector<const char*> blocks;
-    std::vector<unsigned char> firsts;
+    std::vector<Reordering::Put> puts;
     const auto putRight = [&](std::size_t first, std::size_t last) {
-        blocks.assign(notes_.begin() + static_cast<std::ptrdiff_t>(first),
-                      notes_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
-        firsts.assign(firsts_.begin() + static_cast<std::ptrdiff_t>(first),
-                      firsts_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
         for (std::size_t k = first; k <= last; ++k) {
-            const auto from = static_cast<std::size_t>(placed(IndexOf(ranked[k])));
+            const auto from = static_cast<std::size_t>(
+                Reordering::MovedIndex(static_cast<int>(IndexOf(ranked[k])), x, to));
 #if TARVIK_CHECKED
             if (from < first || from > last) {
                 CheckFailed("A sorted note left the run of notes equal to it");
             }
 #endif
-            notes_[k] = blocks[from - first];
-            firsts_[k] = firsts[from - first];
             if (from != k) {
                 puts.push_back({static_cast<std::int32_t>(k), static_cast<std::int32_t>(from)});
             }
         }
     };
+    // A run of equal notes starts before its first set bit and ends at its last.
     std::size_t first = 0;
     std::size_t last = 0;
     ties.ForEachSet([&](std::size_t k) {
-        if (k != last + 1 || last == 0) {
+        if (last == 0 || k != last + 1) {
             if (last != 0) {
                 putRight(first, last);
             }
@@ -411,6 +395,7 @@ std::vector<Reordering::Put> NoteList::TakeKnownOrder(std::span<const SortedBloc
     if (last != 0) {
         putRight(first, last);
     }
+    PutBack(puts, false);
     return puts;
 }
 

@@ -884,57 +884,6 @@ bool PivotSteps(Slot* s, Range r, std::uint64_t& count, std::uint64_t budget) {
     }
 }
 
-// The steps on ranges of a known shape. Most of their time would go to fetching each range's
-// middle note, the pivot, from anywhere in memory; so ranges wait a few at a time in a window,
-// their notes asked for when they enter it, and are worked on in turn. The parts are disjoint
-// and each is sorted by its own contents alone, so the order they are worked on in changes
-// neither the result nor the count, nor so whether the count reaches the budget.
-bool KnownSteps(Slot* s, Range r, std::uint64_t& count, std::uint64_t budget) {
-    constexpr std::size_t kAhead = 16;
-    std::uint64_t counted = count;
-    std::vector<Range> waiting{r};
-    std::array<Range, kAhead> ahead{};
-    std::size_t head = 0;
-    std::size_t held = 0;
-    Stepper stepper(s);
-    Parts parts;
-    for (;;) {
-        while (held < kAhead && !waiting.empty()) {
-            const Range& q = waiting.back();
-            __builtin_prefetch(&s[q.first + (q.last - q.first) / 2]);
-            __builtin_prefetch(&s[q.first]);
-            __builtin_prefetch(&s[q.last]);
-            if (q.shape.odd >= 0) {
-                __builtin_prefetch(&s[q.shape.odd]);
-            }
-            ahead[(head + held++) % kAhead] = q;
-            waiting.pop_back();
-        }
-        if (held == 0) {
-            count = counted;
-            return true;
-        }
-        const Range now = ahead[head];
-        head = (head + 1) % kAhead;
-        --held;
-        if (!stepper.Step(now, counted, budget, parts)) {
-            count = counted;
-            return false;
-        }
-        // The larger part waits below the smaller, as in the steps' own order.
-        if (parts.left && parts.right &&
-            (parts.left->last - parts.left->first) <= (parts.right->last - parts.right->first)) {
-            std::swap(parts.left, parts.right);
-        }
-        if (parts.left) {
-            waiting.push_back(*parts.left);
-        }
-        if (parts.right) {
-            waiting.push_back(*parts.right);
-        }
-    }
-}
-
 // The steps' count on ranks of no known shape, with no budget to spend.
 std::uint64_t PlainSteps(std::span<Slot> a) {
     std::uint64_t count = 0;
@@ -950,9 +899,8 @@ std::uint64_t PlainSteps(std::span<Slot> a) {
 // counted, and then have made exactly `budget` of them.
 bool Steps(std::span<Slot> a, Shape shape, std::uint64_t& count, std::uint64_t budget) {
     const Range whole{0, static_cast<std::ptrdiff_t>(a.size()) - 1, shape};
-    const auto steps = Known(shape) ? KnownSteps : PivotSteps;
     if (a.size() < kSideBySide) {
-        return steps(a.data(), whole, count, budget);
+        return PivotSteps(a.data(), whole, count, budget);
     }
     Parts parts;
     if (!Stepper(a.data()).Step(whole, count, budget, parts)) {
@@ -966,12 +914,12 @@ bool Steps(std::span<Slot> a, Shape shape, std::uint64_t& count, std::uint64_t b
     SideBySide(
         [&] {
             if (parts.left) {
-                leftDone = steps(a.data(), *parts.left, leftCount, left);
+                leftDone = PivotSteps(a.data(), *parts.left, leftCount, left);
             }
         },
         [&] {
             if (parts.right) {
-                rightDone = steps(a.data(), *parts.right, rightCount, left);
+                rightDone = PivotSteps(a.data(), *parts.right, rightCount, left);
             }
         });
     if (!leftDone || !rightDone || leftCount + rightCount >= left) {

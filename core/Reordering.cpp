@@ -38,23 +38,12 @@ bool Reordering::Empty() const {
 }
 
 int Reordering::Moved(int oldIndex) const {
-    if (oldIndex == from_) {
-        return to_;
-    }
-    if (from_ < to_ && oldIndex > from_ && oldIndex <= to_) {
-        return oldIndex - 1;
-    }
-    return from_ > to_ && oldIndex >= to_ && oldIndex < from_ ? oldIndex + 1 : oldIndex;
+    return MovedIndex(oldIndex, from_, to_);
 }
 
+// The move taken back is the note at `to` taken to `from`.
 int Reordering::Unmoved(int newIndex) const {
-    if (newIndex == to_) {
-        return from_;
-    }
-    if (from_ < to_ && newIndex >= from_ && newIndex < to_) {
-        return newIndex + 1;
-    }
-    return from_ > to_ && newIndex > to_ && newIndex <= from_ ? newIndex - 1 : newIndex;
+    return MovedIndex(newIndex, to_, from_);
 }
 
 int Reordering::NewIndexOf(int oldIndex) const {

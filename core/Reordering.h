@@ -34,6 +34,18 @@ public:
     // order; -1 for both: none), then `puts`, in increasing order of their `to`.
     Reordering(int size, int from, int to, std::vector<Put> puts, TieInsert ties);
 
+    // Where the note at `index` stands once the note at `from` is taken to `to`, the others
+    // keeping their order.
+    static int MovedIndex(int index, int from, int to) {
+        if (index == from) {
+            return to;
+        }
+        if (from < to && index > from && index <= to) {
+            return index - 1;
+        }
+        return from > to && index >= to && index < from ? index + 1 : index;
+    }
+
     // True when no note changed its place.
     bool Empty() const;
     // The length of the list it reorders.
